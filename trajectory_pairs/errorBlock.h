@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// Fills the error block of two lists of trajectories: for trajectory a of the
+// first list (data trajectoriesA[a], rowsA[a] rows) against trajectory b of
+// the second list, element p = a + b * countA of each block receives the
+// pair's pairCost, missesB and missesA.  The blocks are column-major countA by
+// countB arrays; every element is written exactly once, a in the outer loop
+// and b in the inner, both ascending.  Nothing is written when countA or
+// countB is 0 or less.  countA * countB must not exceed 2^31, so that every
+// position fits a signed 32-bit integer.
+void fillErrorBlock(const double* const* trajectoriesA, const int32_t* rowsA, int32_t countA,
+                    const double* const* trajectoriesB, const int32_t* rowsB, int32_t countB, double threshold,
+                    bool worldCoordinates, double* pairCostBlock, double* missesBBlock, double* missesABlock);
