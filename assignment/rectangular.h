@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// Cost of every cell that pads a rectangular matrix to a square one.  An
+// assigned pair whose input cost equals it exactly is not reported.
+inline constexpr double paddingCost = 100000000.0;
+
+// Finds a minimum-cost assignment of the rows of a rows-by-columns cost matrix
+// to its columns and reports it.
+//
+// cost holds rows * columns doubles, column-major (element (i, j) at
+// i + j * rows).  The matrix is padded with paddingCost to a square one of
+// n = max(rows, columns) and solved exactly; since exactly |rows - columns|
+// pairs then fall on padding whatever the solution, the pairs inside the real
+// block form a minimum-cost assignment of the rectangular problem.
+//
+// assignmentMatrix holds rows * columns doubles, column-major, and must be
+// zero-filled by the caller: only the reported pairs are written, as 1.0.  A
+// pair (i, j) is reported when j lies inside the real block and its cost is
+// not exactly paddingCost (a NaN cost is reported).  *totalCost is set to the
+// sum of the reported costs, added in ascending row order from 0.0.
+//
+// rows and columns must both be at least 1, and rows * columns below 2^31;
+// with either at 0 or below nothing is written.
+void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
+                       double* totalCost);

@@ -1,0 +1,168 @@
+// The solver's use of storage, watched through a replacement of the global
+// allocation functions in this test program: how many blocks one call obtains,
+// in which order (by refusing the k-th one), and that every exit, normal or by
+// std::bad_alloc, leaves nothing behind but the outputs.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "assignmentTestSupport.h"
+#include "solver.h"
+
+namespace {
+
+// Counting is off except inside the windows that the tests open.
+struct AllocationWatch {
+  bool active = false;
+  long attempts = 0;  // allocation requests while active
+  long refuseAt = 0;  // request number (from 1) to refuse with bad_alloc; 0 = none
+  long obtained = 0;  // blocks handed out while active
+  long released = 0;  // blocks given back while active
+};
+AllocationWatch watch;
+
+void openWindow() { watch = AllocationWatch{true, 0, 0, 0, 0}; }
+void closeWindow() { watch.active = false; }
+
+long blocksHeld(const std::vector<int32_t>& v) { return v.capacity() > 0 ? 1 : 0; }
+
+}  // namespace
+
+// Kept out of line: inlined into the callers, GCC would see free() meet a block
+// from operator new and warn, although here the two are one pair.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (watch.active) {
+    ++watch.attempts;
+    if (watch.attempts == watch.refuseAt) throw std::bad_alloc();
+  }
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  if (watch.active) ++watch.obtained;
+  return block;
+}
+
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+  if (block != nullptr && watch.active) ++watch.released;
+  std::free(block);
+}
+
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+
+namespace {
+
+// Rows (1, 2) and (1, 3): the greedy start pairs row 0 with column 0 and one
+// search pairs row 1, so refusals at the later blocks are told apart by the
+// state of the outputs.
+const CostMatrix oneSearch = {{1, 2}, {1, 3}};
+
+// Row 0 is (0, 1, 1, ...), every other row (0, 2, 2, ...): only row 0 is tight
+// anywhere, so the greedy start pairs it alone and n - 1 searches follow.
+CostMatrix pairsRowZeroOnly(std::size_t n) {
+  CostMatrix cost(n, std::vector<double>(n, 2.0));
+  for (std::size_t j = 1; j < n; ++j) cost[0][j] = 1.0;
+  for (std::size_t i = 0; i < n; ++i) cost[i][0] = 0.0;
+  return cost;
+}
+
+TEST(SolverStorage, OneCallObtainsSevenBlocksHoweverManySearchesRun) {
+  struct Case {
+    const char* name;
+    CostMatrix cost;
+  };
+  const std::vector<Case> cases = {
+      {"n = 1", {{4}}},
+      {"greedy pairs every row", CostMatrix(5, std::vector<double>(5, 1.0))},
+      {"two searches", {{0, 1, 1}, {0, 2, 2}, {0, 2, 2}}},
+      {"all infinite", CostMatrix(4, std::vector<double>(4, std::numeric_limits<double>::infinity()))},
+      {"greedy pairs row 0 only, seven searches follow", pairsRowZeroOnly(8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> rowMate(3, 0);
+    std::vector<int32_t> columnMate(9, 0);
+
+    openWindow();
+    optimalAssignment(c.cost, rowMate, columnMate);
+    closeWindow();
+
+    // rowPotential, columnPotential, rowMate, columnMate, pathCost,
+    // predecessor, settled; the two old outputs and five working arrays go.
+    EXPECT_EQ(watch.obtained, 7);
+    EXPECT_EQ(watch.released, 7);
+    EXPECT_TRUE(isPermutationWithInverse(rowMate, columnMate, c.cost.size()));
+  }
+}
+
+TEST(SolverStorage, EmptyMatrixObtainsNothing) {
+  std::vector<int32_t> rowMate(3, 0);
+  std::vector<int32_t> columnMate(2, 0);
+
+  openWindow();
+  optimalAssignment(CostMatrix{}, rowMate, columnMate);
+  closeWindow();
+
+  EXPECT_EQ(watch.obtained, 0);
+  EXPECT_EQ(watch.released, 2);  // the old storage of both outputs
+}
+
+TEST(SolverStorage, RefusedBlockLeavesOutputsAsFarAsRewrittenAndLeaksNothing) {
+  struct Case {
+    long refused;  // which of the call's allocations fails
+    std::vector<int32_t> rowMate;
+    std::vector<int32_t> columnMate;
+  };
+  const std::vector<int32_t> staleRows{7, 7, 7};
+  const std::vector<int32_t> staleColumns{9};
+  const std::vector<Case> cases = {
+      {1, staleRows, staleColumns},  // rowPotential
+      {2, staleRows, staleColumns},  // columnPotential
+      {3, staleRows, staleColumns},  // the new rowMate
+      {4, {-1, -1}, staleColumns},   // the new columnMate: rowMate already reset
+      {5, {0, -1}, {0, -1}},         // pathCost: the greedy pair is in place
+      {6, {0, -1}, {0, -1}},         // predecessor
+      {7, {0, -1}, {0, -1}},         // settled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("refused allocation " + std::to_string(c.refused));
+    bool refused = false;
+
+    openWindow();
+    std::vector<int32_t> rowMate(staleRows);
+    std::vector<int32_t> columnMate(staleColumns);
+    watch.refuseAt = watch.attempts + c.refused;
+    try {
+      optimalAssignment(oneSearch, rowMate, columnMate);
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
+    closeWindow();
+
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(rowMate, c.rowMate);
+    EXPECT_EQ(columnMate, c.columnMate);
+    // Everything obtained in the window is either given back or is what the
+    // outputs hold now.
+    EXPECT_EQ(watch.obtained - watch.released, blocksHeld(rowMate) + blocksHeld(columnMate));
+  }
+}
+
+TEST(SolverStorage, NoEighthAllocationToRefuse) {
+  openWindow();
+  std::vector<int32_t> rowMate;
+  std::vector<int32_t> columnMate;
+  watch.refuseAt = watch.attempts + 8;
+  const double total = optimalAssignment(oneSearch, rowMate, columnMate);
+  closeWindow();
+
+  EXPECT_EQ(total, 3.0);
+  EXPECT_EQ(rowMate, (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(watch.obtained - watch.released, 2);
+}
+
+}  // namespace
