@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the modules for the stand-in host and
-# runs every test through CTest.
+# Installs what the build needs (Octave included, whose tests run too), builds
+# the modules for the stand-in host and for Octave, and runs every test
+# through CTest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 
-bash "$root/scripts/install_dependencies.sh" cmake make g++ binutils libgtest-dev
+bash "$root/scripts/install_dependencies.sh" cmake make g++ binutils libgtest-dev octave liboctave-dev
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON -DREQUIRE_OCTAVE=ON
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,62 @@
+function outputDir = buildModules(outputDir)
+%BUILDMODULES  Builds the trackPairErrors and optimalAssignment modules with mex.
+%
+%   buildModules
+%   buildModules(outputDir)
+%   outputDir = buildModules(...)
+%
+%   Compiles both commands with the host's own mex (MATLAB's, or Octave's,
+%   which calls mkoctfile --mex) into outputDir, by default the folder
+%   build/mex beside this file, and copies each command's help file
+%   (trackPairErrors.m, optimalAssignment.m) next to its module.  Then
+%
+%     addpath(outputDir)
+%     help trackPairErrors
+%
+%   A module is built from every .cpp file in its folder: the entry
+%   (trackPairErrors.cpp, optimalAssignment.cpp) first, so that mex names the
+%   module after it, then the core sources.  Needs a C++17 compiler.
+
+root = fileparts(mfilename('fullpath'));
+if nargin < 1 || isempty(outputDir)
+  outputDir = fullfile(root, 'build', 'mex');
+end
+if ~exist(outputDir, 'dir')
+  mkdir(outputDir);
+end
+previousDir = pwd;
+restoreDir = onCleanup(@() cd(previousDir)); %#ok<NASGU> (restores the folder on return)
+cd(outputDir);  % mex writes the module into the current folder
+outputDir = pwd;
+
+% The one place that differs between the hosts: how compiler flags reach mex.
+% MATLAB takes them as a CXXFLAGS assignment and builds against its 2017b
+% interface (the separate real/imaginary API the entries use); Octave's mex
+% passes flags straight to the compiler.  -ffp-contract=off keeps every
+% product and sum of the measures rounded on its own, as in the CMake build.
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+  flags = {'-std=c++17', '-ffp-contract=off'};
+else
+  flags = {'-R2017b', 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
+end
+
+modules = {'trajectory_pairs', 'trackPairErrors'; ...
+           'assignment', 'optimalAssignment'};
+for k = 1:size(modules, 1)
+  folder = fullfile(root, modules{k, 1});
+  command = modules{k, 2};
+  entry = fullfile(folder, [command '.cpp']);
+  sources = {entry};
+  listing = dir(fullfile(folder, '*.cpp'));
+  for s = 1:numel(listing)
+    source = fullfile(folder, listing(s).name);
+    if ~strcmp(source, entry)
+      sources{end + 1} = source; %#ok<AGROW>
+    end
+  end
+  fprintf('Building %s\n', command);
+  mex(flags{:}, ['-I' folder], sources{:});
+  copyfile(fullfile(folder, [command '.m']), fullfile(outputDir, [command '.m']));
+end
+fprintf('Modules and help files are in %s\n', outputDir);
+end
