@@ -6,6 +6,8 @@
 // and the 1-by-1 total, and hands plain arrays to the rectangular step.  Every
 // check comes before the module obtains storage of its own, so a refusal
 // (which leaves through the host's error call) can leak nothing.
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "mex.h"
@@ -44,10 +46,55 @@ void checkCostMatrix(int nrhs, const mxArray* const* prhs) {
                       static_cast<unsigned long long>(rows), static_cast<unsigned long long>(columns));
 }
 
+// Bytes of physical memory in the machine, or 0 when the system does not say.
+double physicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0.0;
+  return static_cast<double>(pages) * static_cast<double>(pageSize);
+}
+
+// Storage one call needs at its peak, in bytes: the padded n-by-n square (n
+// rows, each a dynamic array of its own) with the padding row it is copied
+// from, the two index arrays, the solver's five working arrays of n entries
+// (three of doubles, two of 32-bit integers), and the assignment matrix the
+// host creates for the result.  Formed in double: 8 n^2 passes 2^64 for the
+// largest n.
+double storageNeeded(uint64_t rows, uint64_t columns) {
+  const double n = static_cast<double>(rows >= columns ? rows : columns);
+  const double rowHeader = sizeof(void*) * 3.0;
+  const double square = n * (n * sizeof(double) + rowHeader) + n * sizeof(double);
+  const double indexArrays = 2.0 * n * sizeof(int32_t);
+  const double solverWorking = n * (3.0 * sizeof(double) + 2.0 * sizeof(int32_t));
+  const double result = static_cast<double>(rows) * static_cast<double>(columns) * sizeof(double);
+  return square + indexArrays + solverWorking + result;
+}
+
+// On Linux a request beyond the machine's memory need not fail: the pages are
+// handed out and filled until the kernel kills the host process, and the
+// user's session with it.  Such a call is refused before anything is
+// obtained.
+void checkStorage(const mxArray* cost) {
+  const uint64_t rows = asUnsigned(mxGetM(cost));
+  const uint64_t columns = asUnsigned(mxGetN(cost));
+  if (rows == 0 || columns == 0) return;  // nothing to solve, nothing obtained
+  const double needed = storageNeeded(rows, columns);
+  const double present = physicalMemory();
+  if (present > 0.0 && needed > present) {
+    const unsigned long long n = static_cast<unsigned long long>(rows >= columns ? rows : columns);
+    mexErrMsgIdAndTxt("optimalAssignment:notEnoughMemory",
+                      "The %llu by %llu cost matrix is solved as a padded %llu by %llu square, which needs "
+                      "%.0f bytes (%.1f GB) of storage, but the machine has %.0f bytes (%.1f GB) of physical memory.",
+                      static_cast<unsigned long long>(rows), static_cast<unsigned long long>(columns), n, n, needed,
+                      needed / 1e9, present, present / 1e9);
+  }
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   checkCostMatrix(nrhs, prhs);
+  checkStorage(prhs[0]);
 
   // Below 2^31 by the check above, so the narrowing keeps every value.
   const int32_t rows = static_cast<int32_t>(asUnsigned(mxGetM(prhs[0])));

@@ -6,6 +6,8 @@
 // and hands plain arrays to the block filler.  Every check comes before the
 // module obtains storage of its own, so a refusal (which leaves through the
 // host's error call) can leak nothing.
+#include <unistd.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -98,6 +100,49 @@ void checkBlockSize(uint64_t countA, uint64_t countB) {
                       static_cast<unsigned long long>(countA), static_cast<unsigned long long>(countB));
 }
 
+// Bytes of physical memory in the machine, or 0 when the system does not say.
+double physicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0.0;
+  return static_cast<double>(pages) * static_cast<double>(pageSize);
+}
+
+// The most rows of any trajectory in a list (whose elements are checked).
+uint64_t longestTrajectory(const mxArray* list) {
+  uint64_t longest = 0;
+  const uint64_t count = asUnsigned(mxGetNumberOfElements(list));
+  for (uint64_t k = 0; k < count; ++k) {
+    const uint64_t rows = asUnsigned(mxGetDimensions(mxGetCell(list, static_cast<mwIndex>(k)))[0]);
+    if (rows > longest) longest = rows;
+  }
+  return longest;
+}
+
+// On Linux a request beyond the machine's memory need not fail: the pages are
+// handed out and filled until the kernel kills the host process, and the
+// user's session with it.  A call is refused before anything is obtained when
+// its peak storage would exceed the physical memory: the three countA-by-countB
+// blocks (every element of which is written, whether the host holds the block
+// or it is scratch for an output not asked for), the data pointer and row
+// count of every trajectory, and the working storage of the longest pair (a
+// correspondence and a measure per row of either trajectory).
+void checkStorage(const mxArray* listA, const mxArray* listB, uint64_t countA, uint64_t countB) {
+  if (countA == 0 || countB == 0) return;  // empty blocks, nothing evaluated
+  const double blocks = 3.0 * static_cast<double>(countA) * static_cast<double>(countB) * sizeof(double);
+  const double lists = static_cast<double>(countA + countB) * (sizeof(const double*) + sizeof(int32_t));
+  const double rows = static_cast<double>(longestTrajectory(listA) + longestTrajectory(listB));
+  const double pairWorking = rows * (sizeof(int32_t) + sizeof(double));
+  const double needed = blocks + lists + pairWorking;
+  const double present = physicalMemory();
+  if (present > 0.0 && needed > present)
+    mexErrMsgIdAndTxt("trackPairErrors:notEnoughMemory",
+                      "%llu by %llu trajectory pairs need %.0f bytes (%.1f GB) of storage, but the machine has "
+                      "%.0f bytes (%.1f GB) of physical memory.",
+                      static_cast<unsigned long long>(countA), static_cast<unsigned long long>(countB), needed,
+                      needed / 1e9, present, present / 1e9);
+}
+
 // Data pointers and row counts of one list, in the host's linear order.
 void gatherList(const mxArray* list, int32_t count, std::vector<const double*>& data, std::vector<int32_t>& rows) {
   data.resize(static_cast<size_t>(count));
@@ -129,6 +174,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     for (uint64_t k = 0; k < count; ++k)
       checkTrajectory(mxGetCell(prhs[list], static_cast<mwIndex>(k)), list, k, worldCoordinates);
   }
+  checkStorage(prhs[0], prhs[1], static_cast<uint64_t>(countA), static_cast<uint64_t>(countB));
 
   // The host always provides at least one output slot; outputs beyond the
   // slots it provides are computed into scratch storage and dropped.

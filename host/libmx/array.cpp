@@ -4,6 +4,7 @@
 #include "standin/shapeOnly.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -46,7 +47,9 @@ std::vector<mwSize> shapeOf(mwSize dimensionCount, const mwSize* dimensions) {
 }
 
 mxArray* createNumeric(std::vector<mwSize> shape, mxClassID classId, mxComplexity complexity) {
-  auto* array = new mxArray;
+  // Held by a unique_ptr until filled, so that a failure to obtain the
+  // element storage leaks nothing.
+  auto array = std::make_unique<mxArray>();
   array->classId = classId;
   array->dimensions = std::move(shape);
   const mwSize count = elementCount(array->dimensions);
@@ -60,7 +63,7 @@ mxArray* createNumeric(std::vector<mwSize> shape, mxClassID classId, mxComplexit
     array->complex = complexity == mxCOMPLEX;
     array->bytes.assign(count * bytesPerElement(classId) * (array->complex ? 2 : 1), 0);
   }
-  return array;
+  return array.release();
 }
 
 template <typename T>
@@ -208,21 +211,21 @@ mxArray* mxCreateString(const char* text) {
 mxArray* mxCreateSparse(mwSize rows, mwSize columns, mwSize maxNonzeros, mxComplexity complexity) {
   // A sparse double holds only its stored values: reading it as a full
   // rows-by-columns block runs past them, as it would in a real host.
-  auto* array = new mxArray;
+  auto array = std::make_unique<mxArray>();
   array->dimensions = {rows, columns};
   array->sparse = true;
   array->complex = complexity == mxCOMPLEX;
   array->real.assign(maxNonzeros == 0 ? 1 : maxNonzeros, 0.0);
   if (array->complex) array->imaginary.assign(array->real.size(), 0.0);
-  return array;
+  return array.release();
 }
 
 mxArray* mxCreateCellArray(mwSize dimensionCount, const mwSize* dimensions) {
-  auto* array = new mxArray;
+  auto array = std::make_unique<mxArray>();
   array->classId = mxCELL_CLASS;
   array->dimensions = shapeOf(dimensionCount, dimensions);
   array->cells.assign(elementCount(array->dimensions), nullptr);
-  return array;
+  return array.release();
 }
 
 mxArray* mxCreateCellMatrix(mwSize rows, mwSize columns) {
@@ -232,17 +235,17 @@ mxArray* mxCreateCellMatrix(mwSize rows, mwSize columns) {
 
 mxArray* mxCreateStructMatrix(mwSize rows, mwSize columns, int /*fieldCount*/, const char** /*fieldNames*/) {
   // Fields are never read by a module; the class and shape are what matter.
-  auto* array = new mxArray;
+  auto array = std::make_unique<mxArray>();
   array->classId = mxSTRUCT_CLASS;
   array->dimensions = {rows, columns};
-  return array;
+  return array.release();
 }
 
 mxArray* standinCreateShapeOnly(mxClassID classId, mwSize dimensionCount, const mwSize* dimensions) {
-  auto* array = new mxArray;
+  auto array = std::make_unique<mxArray>();
   array->classId = classId;
   array->dimensions = shapeOf(dimensionCount, dimensions);
-  return array;
+  return array.release();
 }
 
 void mxSetCell(mxArray* cell, mwIndex index, mxArray* value) {

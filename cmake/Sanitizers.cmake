@@ -1,0 +1,71 @@
+# Checked builds of the whole project.
+#
+#   SANITIZE=ON       every module, the stand-in host and every test built
+#                     with AddressSanitizer (leak checking included) and
+#                     UndefinedBehaviorSanitizer; every report is fatal.
+#   BUILD_FUZZERS=ON  the same with the code also instrumented for libFuzzer,
+#                     and the fuzz targets under fuzz/ built (clang only).
+#
+# The flags go onto every target that compiles code once the whole tree has
+# been read, so that targets added before and after this file are treated
+# alike.  They are added through the COMPILE_FLAGS property rather than
+# COMPILE_OPTIONS: the Octave build reads a core target's COMPILE_OPTIONS for
+# its own compiler command, and the module it builds is loaded by Octave,
+# which carries no sanitizer runtime.
+if(NOT SANITIZE AND NOT BUILD_FUZZERS)
+  return()
+endif()
+
+if(BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "BUILD_FUZZERS needs clang (libFuzzer); configure with CC=clang CXX=clang++")
+endif()
+
+set(SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+if(BUILD_FUZZERS)
+  list(APPEND SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
+endif()
+set(SANITIZER_LINK_FLAGS -fsanitize=address,undefined)
+
+# How a module finds the sanitizer runtime.  GCC links its shared runtime
+# (libasan.so, libubsan.so) into every executable and shared object built
+# with -fsanitize, so a module names the runtime it needs and links with
+# --no-undefined as always.  Clang links the runtime statically into the
+# executable only, which exports it to what it loads; a module therefore
+# leaves the runtime's symbols to be found at load time.
+set(SANITIZER_MODULE_LINK_FLAGS "")
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(SANITIZER_MODULE_LINK_FLAGS "-Wl,-z,undefs")
+endif()
+
+function(sanitize_targets_of directory)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    list(JOIN SANITIZER_FLAGS " " flags)
+    set_property(TARGET ${target} APPEND_STRING PROPERTY COMPILE_FLAGS " ${flags}")
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_OPTIONS ${SANITIZER_LINK_FLAGS})
+    endif()
+    if(type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY)$" AND SANITIZER_MODULE_LINK_FLAGS)
+      # After the module's own --no-undefined, which it overrides.
+      set_property(TARGET ${target} APPEND PROPERTY LINK_OPTIONS ${SANITIZER_MODULE_LINK_FLAGS})
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    sanitize_targets_of(${subdirectory})
+  endforeach()
+endfunction()
+
+function(sanitize_all_targets)
+  sanitize_targets_of(${PROJECT_SOURCE_DIR})
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL sanitize_all_targets)
+
+if(BUILD_FUZZERS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_BINARY_DIR}/fuzz)
+endif()

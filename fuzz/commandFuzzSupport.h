@@ -1,0 +1,37 @@
+// What the two command targets share: the module loaded once, a call through
+// the stand-in host, and the one acceptable kind of failure, a refusal with
+// the command's own identifier and a message.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fuzzValues.h"
+#include "mexLoader.h"
+
+namespace commandfuzz {
+
+// Loaded on first use and kept for the whole run.
+const standin::LoadedModule& module(const char* path);
+
+// Whether the call was refused; fails the run on any other exception and on
+// a refusal without a clear identifier and message.
+inline bool refused(const standin::CallOutcome& outcome, const std::string& command) {
+  if (!outcome.failure) return false;
+  try {
+    std::rethrow_exception(outcome.failure);
+  } catch (const standin::HostRefusal& refusal) {
+    fuzzvalues::require(refusal.identifier().rfind(command + ":", 0) == 0 &&
+                            refusal.identifier().size() > command.size() + 1,
+                        "refusal without the command's identifier");
+    fuzzvalues::require(!refusal.message().empty(), "refusal without a message");
+  } catch (const std::exception& other) {
+    std::fprintf(stderr, "exception: %s\n", other.what());
+    fuzzvalues::fail("the call failed with something other than a refusal");
+  } catch (...) {
+    fuzzvalues::fail("the call failed with something other than a refusal");
+  }
+  return true;
+}
+
+}  // namespace commandfuzz

@@ -1,0 +1,96 @@
+// Calls whose storage the machine cannot give: both commands refuse them
+// before they obtain anything, naming what the call would need and what the
+// machine has, instead of letting the kernel kill the host when the pages run
+// out.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "commandTestSupport.h"
+
+namespace {
+
+using commandtest::Array;
+using commandtest::cellOfShape;
+using commandtest::Frame;
+using commandtest::pointers;
+using commandtest::trajectory;
+
+double physicalMemory() {
+  return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+std::string physicalMemoryText() {
+  return std::to_string(static_cast<long long>(sysconf(_SC_PHYS_PAGES)) *
+                        static_cast<long long>(sysconf(_SC_PAGESIZE)));
+}
+
+// Runs the call, expects the refusal and checks that no output was created.
+void expectStorageRefusal(const standin::LoadedModule& module, int requestedOutputs,
+                          const std::vector<const mxArray*>& inputs, const std::string& identifier,
+                          const std::vector<std::string>& messageParts) {
+  standin::CallOutcome outcome = module.callCapturing(requestedOutputs, inputs);
+  ASSERT_TRUE(outcome.failure) << "the call returned";
+  try {
+    std::rethrow_exception(outcome.failure);
+  } catch (const standin::HostRefusal& refusal) {
+    EXPECT_EQ(refusal.identifier(), identifier) << refusal.what();
+    for (const std::string& part : messageParts)
+      EXPECT_NE(std::string(refusal.what()).find(part), std::string::npos)
+          << "message \"" << refusal.what() << "\" lacks \"" << part << "\"";
+  } catch (const std::exception& other) {
+    ADD_FAILURE() << "expected a refusal, got " << other.what();
+  }
+  for (const Array& output : outcome.outputs) EXPECT_EQ(output, nullptr) << "an output was created";
+}
+
+TEST(StorageLimit, OptimalAssignmentRefusesASquareBeyondPhysicalMemory) {
+  // 10 rows by N columns pad to an N-by-N square of 8 N^2 bytes: N = 200000
+  // asks for 320 GB.  On a machine with more memory than a quarter of that,
+  // N grows until the square is four times the memory.
+  const double memory = physicalMemory();
+  ASSERT_GT(memory, 0.0);
+  const size_t columns = std::max<size_t>(200000, static_cast<size_t>(std::ceil(std::sqrt(memory / 2.0))));
+  ASSERT_LT(10 * columns, size_t{1} << 31);
+  Array cost = standin::doubleMatrix(10, columns);
+  double* data = mxGetPr(cost.get());
+  for (size_t k = 0; k < 10 * columns; ++k) data[k] = static_cast<double>(k % 97);
+
+  standin::LoadedModule module(OPTIMAL_ASSIGNMENT_MODULE);
+  const std::string n = std::to_string(columns);
+  for (int requested : {1, 2}) {
+    SCOPED_TRACE(requested);
+    expectStorageRefusal(module, requested, {cost.get()}, "optimalAssignment:notEnoughMemory",
+                         {"10 by " + n, n + " by " + n, "bytes", physicalMemoryText()});
+  }
+}
+
+TEST(StorageLimit, TrackPairErrorsRefusesBlocksBeyondPhysicalMemory) {
+  // 2^16 by 2^15 trajectories, the most pairs a call may have: the three
+  // blocks alone take 3 * 8 * 2^31 bytes, 51.5 GB.
+  const size_t countA = size_t{1} << 16;
+  const size_t countB = size_t{1} << 15;
+  const double blocks = 3.0 * 8.0 * static_cast<double>(countA) * static_cast<double>(countB);
+  if (physicalMemory() >= blocks) GTEST_SKIP() << "this machine could hold the blocks of the largest call";
+
+  std::vector<Array> listA;
+  for (size_t k = 0; k < countA; ++k) listA.push_back(trajectory({{1, 0, 0, 1, 1, 0, 0}}));
+  std::vector<Array> listB;
+  for (size_t k = 0; k < countB; ++k) listB.push_back(trajectory({{2, 0, 0, 1, 1, 0, 0}}));
+  std::vector<Array> inputs;
+  inputs.push_back(cellOfShape({1, countA}, std::move(listA)));
+  inputs.push_back(cellOfShape({countB, 1}, std::move(listB)));
+  inputs.push_back(standin::doubleScalar(1.0));
+  inputs.push_back(standin::doubleScalar(1.0));
+
+  standin::LoadedModule module(TRACK_PAIR_ERRORS_MODULE);
+  for (int requested : {1, 3}) {
+    SCOPED_TRACE(requested);
+    expectStorageRefusal(module, requested, pointers(inputs), "trackPairErrors:notEnoughMemory",
+                         {"65536 by 32768", "bytes", physicalMemoryText()});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The host-independent steps when the machine runs out of storage: for every
+// allocation request that one call of the solver, the rectangular step, the
+// pair evaluation or the block filler makes, a run in which exactly that
+// request fails.  The out-of-memory exception must pass to the caller, every
+// block obtained must come back, and the outputs must be left as the caller
+// may rely on: untouched where they are written only at the end, finished
+// pairs and untouched ones in the block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "errorBlock.h"
+#include "failingAllocator.h"
+#include "pairEvaluation.h"
+#include "rectangular.h"
+#include "solver.h"
+
+namespace {
+
+constexpr long requestLimit = 100000;
+const double inf = std::numeric_limits<double>::infinity();
+
+// Runs `call` once for every request it makes, refusing that request; the
+// watch counts every request made while `call` runs.  `prepare` runs before
+// each call, outside the watch.  `afterFailure` sees each failed run (the
+// watch still records releases, so it may destroy what the call left and read
+// the tally).  Returns the number of failed runs.
+long failEachRequest(const std::function<void()>& prepare, const std::function<void()>& call,
+                     const std::function<void()>& afterFailure) {
+  for (long k = 1; k <= requestLimit; ++k) {
+    prepare();
+    failingallocator::startWatch(nullptr, k);
+    bool outOfMemory = false;
+    try {
+      call();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+    const failingallocator::Tally tally = failingallocator::stopWatch();
+    EXPECT_FALSE(tally.overflow);
+    if (tally.requests < k) {
+      EXPECT_FALSE(outOfMemory) << "out of memory without a refused request";
+      return k - 1;
+    }
+    SCOPED_TRACE("refused request " + std::to_string(k));
+    EXPECT_TRUE(outOfMemory) << "the out-of-memory exception did not reach the caller";
+    afterFailure();
+  }
+  ADD_FAILURE() << "the call was still making requests after " << requestLimit;
+  return requestLimit;
+}
+
+using CostMatrix = std::vector<std::vector<double>>;
+
+TEST(SolverOutOfMemory, EveryFailedRequestReleasesAllWorkingStorage) {
+  const std::vector<std::pair<const char*, CostMatrix>> cases = {
+      {"n = 1", {{4}}},
+      {"one search", {{1, 2}, {1, 3}}},
+      {"two searches", {{0, 1, 1}, {0, 2, 2}, {0, 2, 2}}},
+      {"greedy start pairs every row", CostMatrix(6, std::vector<double>(6, 1.0))},
+      {"infinite and NaN costs", {{inf, 1, 2}, {std::nan(""), inf, 0}, {3, inf, inf}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const CostMatrix& cost = c.second;
+    std::unique_ptr<std::vector<int32_t>> rowMate;
+    std::unique_ptr<std::vector<int32_t>> columnMate;
+    const long failures = failEachRequest(
+        [&] {
+          // Outputs that hold storage of their own on entry.
+          rowMate = std::make_unique<std::vector<int32_t>>(5, 7);
+          columnMate = std::make_unique<std::vector<int32_t>>(1, 7);
+        },
+        [&] { optimalAssignment(cost, *rowMate, *columnMate); },
+        [&] {
+          // The outputs must not be used after the failure, only released.
+          rowMate.reset();
+          columnMate.reset();
+          EXPECT_EQ(failingallocator::tally().outstanding, 0);
+        });
+    EXPECT_GT(failures, 0);
+
+    // The run that needed no refused request gives a full pairing.
+    ASSERT_EQ(rowMate->size(), cost.size());
+    ASSERT_EQ(columnMate->size(), cost.size());
+    for (size_t i = 0; i < cost.size(); ++i) EXPECT_EQ((*columnMate)[static_cast<size_t>((*rowMate)[i])], int32_t(i));
+  }
+}
+
+TEST(RectangularOutOfMemory, EveryFailedRequestLeavesTheOutputsUntouched) {
+  struct Case {
+    const char* name;
+    int32_t rows, columns;
+    std::vector<double> cost;  // column-major
+  };
+  const std::vector<Case> cases = {
+      {"1 by 1", 1, 1, {5}},
+      {"wide", 2, 3, {1, 2, 5, 8, 9, 3}},
+      {"tall", 3, 2, {1, 2, 9, 5, 8, 3}},
+      {"square with padding cost", 3, 3, {1e8, 1, 2, 1e8, 1e8, 3, 4, 5, 1e8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t size = c.cost.size();
+    std::vector<double> expected(size, 0.0);
+    double expectedTotal = -1.0;
+    assignRectangular(c.cost.data(), c.rows, c.columns, expected.data(), &expectedTotal);
+
+    std::vector<double> assignment(size, 0.0);
+    double total = -1.0;  // not a possible total here: the step writes it last
+    const long failures = failEachRequest(
+        [&] {
+          std::fill(assignment.begin(), assignment.end(), 0.0);
+          total = -1.0;
+        },
+        [&] { assignRectangular(c.cost.data(), c.rows, c.columns, assignment.data(), &total); },
+        [&] {
+          EXPECT_EQ(failingallocator::tally().outstanding, 0);
+          EXPECT_EQ(assignment, std::vector<double>(size, 0.0));
+          EXPECT_EQ(total, -1.0);
+        });
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(assignment, expected);
+    EXPECT_EQ(total, expectedTotal);
+  }
+}
+
+// A trajectory of frames first..last (8 columns, column-major): world position
+// (frame * dx, 0) and the box (frame * dx, 0, 2, 2).
+std::vector<double> trajectory(int first, int last, double dx) {
+  const size_t rows = static_cast<size_t>(last - first + 1);
+  std::vector<double> data(rows * 8, 0.0);
+  for (size_t r = 0; r < rows; ++r) {
+    const double frame = first + static_cast<double>(r);
+    const double row[8] = {frame, 0, frame * dx, 0, 2, 2, frame * dx, 0};
+    for (size_t c = 0; c < 8; ++c) data[r + c * rows] = row[c];
+  }
+  return data;
+}
+
+int32_t rowsOf(const std::vector<double>& trajectory) { return static_cast<int32_t>(trajectory.size() / 8); }
+
+TEST(PairEvaluationOutOfMemory, EveryFailedRequestLeavesTheResultsUntouched) {
+  const std::vector<double> a = trajectory(1, 9, 0.0);
+  const std::vector<double> b = trajectory(4, 15, 0.5);
+  const int32_t dimsA[1] = {rowsOf(a)};
+  const int32_t dimsB[1] = {rowsOf(b)};
+  for (bool world : {true, false}) {
+    SCOPED_TRACE(world ? "world mode" : "box mode");
+    const double threshold = world ? 1.0 : 0.5;
+    double expected[3] = {-1, -1, -1};
+    compute(a.data(), b.data(), dimsA, dimsB, threshold, world, expected[0], expected[1], expected[2]);
+
+    double results[3] = {-1, -1, -1};
+    failEachRequest([&] { results[0] = results[1] = results[2] = -1; },
+                    [&] { compute(a.data(), b.data(), dimsA, dimsB, threshold, world, results[0], results[1], results[2]); },
+                    [&] {
+                      EXPECT_EQ(failingallocator::tally().outstanding, 0);
+                      for (double r : results) EXPECT_EQ(r, -1.0) << "a result written before the failure";
+                    });
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(results[k], expected[k]);
+  }
+}
+
+TEST(ErrorBlockOutOfMemory, PairsAfterTheFailureKeepTheirContent) {
+  const std::vector<std::vector<double>> listA = {trajectory(1, 6, 0.0), trajectory(4, 12, 0.5)};
+  const std::vector<std::vector<double>> listB = {trajectory(2, 9, 1.0), trajectory(30, 31, 0.0),
+                                                  trajectory(5, 14, 0.25)};
+  std::vector<const double*> dataA, dataB;
+  std::vector<int32_t> rowsA, rowsB;
+  for (const auto& t : listA) dataA.push_back(t.data()), rowsA.push_back(rowsOf(t));
+  for (const auto& t : listB) dataB.push_back(t.data()), rowsB.push_back(rowsOf(t));
+  const int32_t countA = 2;
+  const int32_t countB = 3;
+  const size_t size = 6;
+
+  for (bool world : {true, false}) {
+    SCOPED_TRACE(world ? "world mode" : "box mode");
+    const double threshold = world ? 1.0 : 0.5;
+    std::vector<std::vector<double>> expected(3, std::vector<double>(size, 0.0));
+    fillErrorBlock(dataA.data(), rowsA.data(), countA, dataB.data(), rowsB.data(), countB, threshold, world,
+                   expected[0].data(), expected[1].data(), expected[2].data());
+    for (const auto& block : expected)
+      for (double value : block) ASSERT_NE(value, 0.0) << "a pair without misses";
+
+    std::vector<std::vector<double>> blocks(3, std::vector<double>(size));
+    failEachRequest(
+        [&] {
+          // The host's zeros.
+          for (auto& block : blocks) std::fill(block.begin(), block.end(), 0.0);
+        },
+        [&] {
+          fillErrorBlock(dataA.data(), rowsA.data(), countA, dataB.data(), rowsB.data(), countB, threshold, world,
+                         blocks[0].data(), blocks[1].data(), blocks[2].data());
+        },
+        [&] {
+          // Pairs in evaluation order (a outer, b inner): finished ones hold
+          // their results, the rest what they held before.
+          bool evaluated = true;
+          for (int32_t a = 0; a < countA; ++a) {
+            for (int32_t b = 0; b < countB; ++b) {
+              const size_t p = static_cast<size_t>(a + b * countA);
+              if (evaluated && blocks[0][p] != expected[0][p]) evaluated = false;
+              for (size_t k = 0; k < 3; ++k)
+                EXPECT_EQ(blocks[k][p], evaluated ? expected[k][p] : 0.0)
+                    << "output " << k + 1 << ", pair (" << a << ", " << b << ")";
+            }
+          }
+          EXPECT_EQ(failingallocator::tally().outstanding, 0);
+        });
+    EXPECT_EQ(blocks, expected);
+  }
+}
+
+}  // namespace
