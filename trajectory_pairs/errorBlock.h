@@ -10,6 +10,14 @@
 // and b in the inner, both ascending.  Nothing is written when countA or
 // countB is 0 or less.  countA * countB must not exceed 2^31, so that every
 // position fits a signed 32-bit integer.
+//
+// Each element holds what compute gives for its pair, bit for bit, but the
+// pairs are not evaluated through compute: before the first pair the block
+// obtains, once, a frame table for every trajectory whose frame numbers are
+// whole and strictly increasing (storage proportional to the rows of the
+// lists), looks up the pairs of two such trajectories in their tables
+// (computeWithFrameTables) and walks every other pair without storage
+// (computeFused).  Running out of storage leaves every element unwritten.
 void fillErrorBlock(const double* const* trajectoriesA, const int32_t* rowsA, int32_t countA,
                     const double* const* trajectoriesB, const int32_t* rowsB, int32_t countB, double threshold,
                     bool worldCoordinates, double* pairCostBlock, double* missesBBlock, double* missesABlock);

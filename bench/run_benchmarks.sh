@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs them all in one go:
+#  - optimalAssignment, SciPy's linear_sum_assignment and the plain
+#    transcription of the solver on the same matrices (n = 500 to 4000;
+#    uniform reals, integers 0-99, user-shaped), with the totals compared;
+#  - the peak memory of a solve;
+#  - the trackPairErrors block against its step-by-step baseline.
+# Takes about five minutes on a 16-core machine; the timed runs use one core.
+#
+#   bash bench/run_benchmarks.sh            (build folder: build-bench)
+#   BUILD_DIR=/some/folder bash bench/run_benchmarks.sh
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench}"
+work="$build/bench-results"
+data="$build/bench-data"
+
+bash "$root/scripts/install_dependencies.sh" cmake make g++ libbenchmark-dev python3-scipy python3-numpy time
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target assignment_benchmark track_pair_errors_benchmark
+bench="$build/bench/assignment_benchmark"
+mkdir -p "$work" "$data"
+
+echo "== Writing the cost matrices"
+"$bench" generate "$data" 500 1000 2000 4000
+
+echo "== Our solver against its plain transcription, and the totals of both"
+"$bench" totals "$data" --reference-up-to=4000 | tee "$work/totals.txt"
+"$bench" "$data" --reference-up-to=4000 --benchmark_out="$work/solver.json" --benchmark_out_format=json \
+  | grep -E 'median|^-|^Benchmark' || true
+
+echo "== SciPy on the same matrices"
+# Debian's python3 has SciPy; a python3 earlier on the PATH may not.
+/usr/bin/python3 "$root/bench/scipyTiming.py" "$data" "$work/scipy.json"
+
+echo "== Peak memory of one solve"
+peak() {  # maximum resident set size in KiB of the given command
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+: >"$work/memory.txt"
+empty="$(peak "$bench" solve none)"
+for n in 500 1000 2000 4000; do
+  for kind in uniform integers user; do
+    file="$data/$kind-$n.bin"
+    echo "$kind $n $empty $(peak "$bench" solve "$file" load-only) $(peak "$bench" solve "$file")" \
+      >>"$work/memory.txt"
+  done
+done
+
+echo "== trackPairErrors block against the baseline"
+"$build/bench/track_pair_errors_benchmark" --benchmark_filter="^(baseline|fillErrorBlock)" \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$work/track.json" --benchmark_out_format=json | grep -E 'median|identical|DIFFER|pairs whose'
+
+echo
+/usr/bin/python3 "$root/bench/summarize.py" "$work"

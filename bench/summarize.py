@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""Prints the tables of run_benchmarks.sh from the files its steps wrote.
+
+    summarize.py WORK_DIR
+
+WORK_DIR holds solver.json (Google Benchmark, assignment_benchmark),
+scipy.json (scipyTiming.py), totals.txt (assignment_benchmark totals),
+memory.txt (peak resident sizes from /usr/bin/time -v) and track.json
+(Google Benchmark, track_pair_errors_benchmark).
+"""
+import json
+import sys
+from pathlib import Path
+
+KINDS = ("uniform", "integers", "user")
+KIND_NAMES = {"uniform": "uniform reals", "integers": "integers 0-99", "user": "user-shaped"}
+
+
+def medians(path):
+    """Median real times (ms) and counters of a Google Benchmark JSON file, by name."""
+    found = {}
+    for b in json.loads(Path(path).read_text())["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        name = b["run_name"].split("/iterations")[0].split("/min_time")[0]
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+        found[name] = dict(b, ms=b["real_time"] * scale)
+    return found
+
+
+def solver_table(work):
+    ours = medians(work / "solver.json")
+    scipy = {(r["kind"], r["n"]): r for r in json.loads((work / "scipy.json").read_text())}
+    totals = {}
+    for line in (work / "totals.txt").read_text().split("\n"):
+        if line.strip():
+            kind, n, hex_total, decimal, same = line.split()
+            totals[(kind, int(n))] = (float.fromhex(hex_total), decimal, same)
+
+    print("Square solver: optimalAssignment against SciPy's linear_sum_assignment and against the plain")
+    print("transcription of the method (the reference), median of 5 runs (3 at n = 4000), same matrices.")
+    print()
+    header = (f"{'matrix':15s} {'n':>5s} {'ours ms':>9s} {'SciPy ms':>9s} {'ours/SciPy':>10s} "
+              f"{'ref ms':>9s} {'ref/ours':>8s}  {'totals':18s} {'vs reference'}")
+    print(header)
+    print("-" * len(header))
+    for kind in KINDS:
+        for n in (500, 1000, 2000, 4000):
+            mine = ours.get(f"solver/{kind}/{n}")
+            theirs = scipy.get((kind, n))
+            if mine is None or theirs is None:
+                continue
+            reference = ours.get(f"reference/{kind}/{n}")
+            total, decimal, same = totals.get((kind, n), (None, "?", "-"))
+            scipy_total = float.fromhex(theirs["total"])
+            if total is None:
+                agree = "?"
+            elif total == scipy_total:
+                agree = "agree (same bits)" if total.hex() == scipy_total.hex() else "agree"
+            else:
+                agree = f"DIFFER ({decimal} vs {scipy_total!r})"
+            ref_ms = f"{reference['ms']:9.1f}" if reference else f"{'-':>9s}"
+            ref_ratio = f"{reference['ms'] / mine['ms']:8.2f}" if reference else f"{'-':>8s}"
+            print(f"{KIND_NAMES[kind]:15s} {n:5d} {mine['ms']:9.1f} {theirs['median_ms']:9.1f} "
+                  f"{mine['ms'] / theirs['median_ms']:10.2f} {ref_ms} {ref_ratio}  {agree:18s} {same}")
+    print()
+
+
+def memory_table(work):
+    print("Peak memory of one solve (maximum resident set size from /usr/bin/time -v): the process with")
+    print("nothing loaded, with the square matrix read, and after solving it; the solve's share is set")
+    print("against the square matrix plus five arrays of n.")
+    print()
+    header = (f"{'matrix':15s} {'n':>5s} {'empty KiB':>10s} {'matrix KiB':>11s} {'solved KiB':>11s} "
+              f"{'solve adds KiB':>14s} {'(solved-empty)/(matrix+5 arrays)':>33s}")
+    print(header)
+    print("-" * len(header))
+    for line in (work / "memory.txt").read_text().split("\n"):
+        if not line.strip():
+            continue
+        kind, n, empty, loaded, solved = line.split()
+        n, empty, loaded, solved = int(n), int(empty), int(loaded), int(solved)
+        # Five arrays of n: two of doubles and three of 32-bit integers would be
+        # 28 n bytes; count the larger element, 8 bytes, for all five.
+        budget_kib = (8 * n * n + 5 * 8 * n) / 1024
+        print(f"{KIND_NAMES[kind]:15s} {n:5d} {empty:10d} {loaded:11d} {solved:11d} {solved - loaded:14d} "
+              f"{(solved - empty) / budget_kib:33.3f}")
+    print()
+
+
+def track_table(work):
+    found = medians(work / "track.json")
+    print("trackPairErrors block: 1000 x 1000 synthetic trajectories of 100-400 frames in 3000, a tenth")
+    print("of the frames missing; fillErrorBlock against the step-by-step baseline, median of 5 runs.")
+    print()
+    header = (f"{'mode':6s} {'baseline ms':>11s} {'ours ms':>8s} {'ours/base':>9s} {'base ns/row':>11s} "
+              f"{'ours ns/row':>11s} {'base pairs/s':>12s} {'ours pairs/s':>12s} {'base storage':>13s} "
+              f"{'ours storage':>13s}")
+    print(header)
+    print("-" * len(header))
+    for world, mode in ((1, "world"), (0, "box")):
+        base = found.get(f"baseline/world:{world}")
+        mine = found.get(f"fillErrorBlock/world:{world}")
+        base_storage = found.get(f"baseline_working_storage/world:{world}")
+        my_storage = found.get(f"fillErrorBlock_working_storage/world:{world}")
+        if not (base and mine and base_storage and my_storage):
+            continue
+        rows = base["evaluated_rows"]
+        print(f"{mode:6s} {base['ms']:11.1f} {mine['ms']:8.1f} {mine['ms'] / base['ms']:9.2f} "
+              f"{base['ms'] * 1e6 / rows:11.2f} {mine['ms'] * 1e6 / rows:11.2f} "
+              f"{base['pairs_per_s'] / 1e6:11.2f}M {mine['pairs_per_s'] / 1e6:11.2f}M "
+              f"{base_storage['ms']:6.1f} ms {base_storage['ms'] / base['ms']:3.0%} "
+              f"{my_storage['ms']:6.2f} ms {my_storage['ms'] / mine['ms']:3.0%}")
+    pairs = next(iter(found.values()))
+    print(f"\n{int(pairs['evaluated_pairs'])} pairs whose spans meet, {int(pairs['evaluated_rows'])} rows in them; "
+          "ns/row counts the rows of both\ntrajectories of those pairs. Storage: the time of obtaining (and "
+          "filling) working storage alone, and its share\nof the whole: the baseline's four arrays per "
+          "evaluated pair, our frame tables once per block.")
+    print()
+
+
+def main():
+    work = Path(sys.argv[1])
+    solver_table(work)
+    memory_table(work)
+    track_table(work)
+
+
+if __name__ == "__main__":
+    main()

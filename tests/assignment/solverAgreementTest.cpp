@@ -1,0 +1,188 @@
+// optimalAssignment against the plain transcription of the method in
+// referenceSolver.cpp, bit for bit: rowMate, columnMate and the total, on
+// many random matrices of every kind, for every copy of the solver's passes
+// that this processor runs (optimalAssignment itself runs the best of them).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assignmentTestSupport.h"
+#include "referenceSolver.h"
+#include "solver.h"
+#include "solverInstructionSet.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+enum class Kind {
+  uniform,         // reals in [0, 1)
+  signedReals,     // reals in [-50, 50)
+  fewValues,       // whole numbers 0 to 3: ties everywhere
+  integers,        // whole numbers 0 to 99
+  userShaped,      // sums of two lengths, a few small counts per row, padding
+  withInfinities,  // reals with +inf cells (and sometimes -inf)
+  withNaN,         // reals with NaN, +inf and -inf cells
+  zeros,           // +0.0 and -0.0 among small whole numbers
+  huge,            // magnitudes near the top of the double range
+};
+
+const char* nameOf(Kind kind) {
+  const char* names[] = {"uniform",        "signedReals", "fewValues", "integers", "userShaped",
+                         "withInfinities", "withNaN",     "zeros",     "huge"};
+  return names[static_cast<int>(kind)];
+}
+
+CostMatrix randomMatrix(Kind kind, int32_t n, std::mt19937& random) {
+  const auto size = static_cast<std::size_t>(n);
+  // Now and then rows longer than n, whose extra entries must be ignored.
+  const std::size_t width = std::uniform_int_distribution<int>(0, 9)(random) == 0 ? size + 3 : size;
+  CostMatrix cost(size, std::vector<double>(width, 12345.0));
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> percent(0, 99);
+  const int special = std::uniform_int_distribution<int>(1, 30)(random);  // share of special cells, in percent
+  std::vector<double> lengths(size);
+  for (double& l : lengths) l = std::uniform_int_distribution<int>(90, 360)(random);
+  const std::size_t realColumns = size - size / 10;
+
+  for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t j = 0; j < size; ++j) {
+      double& c = cost[i][j];
+      switch (kind) {
+        case Kind::uniform:
+          c = unit(random);
+          break;
+        case Kind::signedReals:
+          c = unit(random) * 100.0 - 50.0;
+          break;
+        case Kind::fewValues:
+          c = std::uniform_int_distribution<int>(0, 3)(random);
+          break;
+        case Kind::integers:
+          c = std::uniform_int_distribution<int>(0, 99)(random);
+          break;
+        case Kind::userShaped:
+          c = j < realColumns ? lengths[i] + lengths[(j * 7 + 3) % size] : 1e8;
+          if (j < realColumns && percent(random) < 3) c = std::uniform_int_distribution<int>(0, 40)(random);
+          break;
+        case Kind::withInfinities:
+          c = percent(random) < special ? (percent(random) < 90 ? inf : -inf) : unit(random) * 10.0;
+          break;
+        case Kind::withNaN: {
+          const int p = percent(random);
+          c = p < special / 3 ? nan : p < 2 * special / 3 ? inf : p < special ? -inf : unit(random) * 10.0 - 5.0;
+          break;
+        }
+        case Kind::zeros: {
+          const int p = percent(random);
+          c = p < 30 ? 0.0 : p < 60 ? -0.0 : std::uniform_int_distribution<int>(1, 3)(random);
+          break;
+        }
+        case Kind::huge:
+          c = (unit(random) * 2.0 - 1.0) * 1.7e308;
+          if (percent(random) < 5) c = std::numeric_limits<double>::denorm_min();
+          break;
+      }
+    }
+  return cost;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::vector<SolverInstructionSet> copiesThatRunHere() {
+  std::vector<SolverInstructionSet> copies;
+  for (const SolverInstructionSet isa :
+       {SolverInstructionSet::avx512, SolverInstructionSet::avx2, SolverInstructionSet::plain})
+    if (solverInstructionSetRuns(isa)) copies.push_back(isa);
+  return copies;
+}
+
+const char* nameOf(SolverInstructionSet isa) {
+  return isa == SolverInstructionSet::avx512 ? "avx512" : isa == SolverInstructionSet::avx2 ? "avx2" : "plain";
+}
+
+// Solves one matrix with every copy and with the reference and compares.
+void expectSameAsReference(const CostMatrix& cost) {
+  std::vector<int32_t> expectedRows;
+  std::vector<int32_t> expectedColumns;
+  const double expectedTotal = referenceOptimalAssignment(cost, expectedRows, expectedColumns);
+  ASSERT_TRUE(isPermutationWithInverse(expectedRows, expectedColumns, cost.size()));
+
+  for (const SolverInstructionSet isa : copiesThatRunHere()) {
+    SCOPED_TRACE(nameOf(isa));
+    std::vector<int32_t> rowMate(3, 7);  // stale contents, to be discarded
+    std::vector<int32_t> columnMate(1, 9);
+    const double total = optimalAssignmentUsing(isa, cost, rowMate, columnMate);
+    ASSERT_EQ(rowMate, expectedRows);
+    ASSERT_EQ(columnMate, expectedColumns);
+    ASSERT_TRUE(sameBits(total, expectedTotal)) << total << " instead of " << expectedTotal;
+  }
+  std::vector<int32_t> rowMate;
+  std::vector<int32_t> columnMate;
+  const double total = optimalAssignment(cost, rowMate, columnMate);
+  ASSERT_EQ(rowMate, expectedRows);
+  ASSERT_TRUE(sameBits(total, expectedTotal));
+}
+
+const Kind allKinds[] = {Kind::uniform,        Kind::signedReals, Kind::fewValues, Kind::integers, Kind::userShaped,
+                         Kind::withInfinities, Kind::withNaN,     Kind::zeros,     Kind::huge};
+
+TEST(SolverAgreement, PlainCopyAlwaysRuns) {
+  EXPECT_TRUE(solverInstructionSetRuns(SolverInstructionSet::plain));
+  std::cout << "copies run here:";
+  for (const SolverInstructionSet isa : copiesThatRunHere()) std::cout << " " << nameOf(isa);
+  std::cout << "\n";
+}
+
+// Every size from 1 to 40 (whole blocks of eight and sixteen columns and every
+// remainder), each kind, several matrices.
+TEST(SolverAgreement, SmallMatricesOfEveryKind) {
+  std::mt19937 random(8675309u);
+  for (const Kind kind : allKinds)
+    for (int32_t n = 1; n <= 40; ++n)
+      for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(std::string(nameOf(kind)) + ", n = " + std::to_string(n) + ", trial " + std::to_string(trial));
+        expectSameAsReference(randomMatrix(kind, n, random));
+        if (HasFatalFailure()) return;
+      }
+}
+
+TEST(SolverAgreement, LargerMatricesOfEveryKind) {
+  std::mt19937 random(4242u);
+  const int32_t sizes[] = {63, 64, 65, 100, 129, 250};
+  for (const Kind kind : allKinds)
+    for (const int32_t n : sizes) {
+      SCOPED_TRACE(std::string(nameOf(kind)) + ", n = " + std::to_string(n));
+      expectSameAsReference(randomMatrix(kind, n, random));
+      if (HasFatalFailure()) return;
+    }
+}
+
+// Matrices where whole rows or columns are infinite or NaN, so that path
+// costs start as NaN or stay at +infinity for a whole search.
+TEST(SolverAgreement, RowsAndColumnsOfSpecialValues) {
+  std::mt19937 random(1234u);
+  const double specials[] = {inf, -inf, nan};
+  for (const double special : specials)
+    for (int32_t n = 1; n <= 24; ++n)
+      for (int trial = 0; trial < 4; ++trial) {
+        SCOPED_TRACE("special " + std::to_string(special) + ", n = " + std::to_string(n));
+        CostMatrix cost = randomMatrix(Kind::integers, n, random);
+        const auto line = static_cast<std::size_t>(std::uniform_int_distribution<int32_t>(0, n - 1)(random));
+        if (trial % 2 == 0)
+          for (auto& c : cost[line]) c = special;
+        else
+          for (auto& row : cost) row[line] = special;
+        expectSameAsReference(cost);
+        if (HasFatalFailure()) return;
+      }
+}
+
+}  // namespace
