@@ -14,6 +14,11 @@ namespace commandfuzz {
 // Loaded on first use and kept for the whole run.
 const standin::LoadedModule& module(const char* path);
 
+// Calls the module with the inputs as a host does and fails the run if the
+// call changed any of them; returns what the call left behind.
+standin::CallOutcome callLeavingInputsUnchanged(const char* path, int requested,
+                                                const std::vector<standin::Array>& inputs);
+
 // Whether the call was refused; fails the run on any other exception and on
 // a refusal without a clear identifier and message.
 inline bool refused(const standin::CallOutcome& outcome, const std::string& command) {

@@ -85,23 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
   const int requested = data.ConsumeIntegralInRange<int>(-1, 3);
   const std::vector<Array> inputs = inputsFrom(data);
-  std::vector<const mxArray*> pointers;
-  std::vector<std::vector<double>> before;
-  for (const Array& input : inputs) {
-    pointers.push_back(input.get());
-    before.push_back(hostarrays::contents(input.get()));
-  }
-
   const standin::CallOutcome outcome =
-      commandfuzz::module(OPTIMAL_ASSIGNMENT_MODULE).callCapturing(requested, pointers);
+      commandfuzz::callLeavingInputsUnchanged(OPTIMAL_ASSIGNMENT_MODULE, requested, inputs);
   if (!commandfuzz::refused(outcome, "optimalAssignment")) {
     require(!inputs.empty(), "a call without input was not refused");
     checkResult(inputs[0].get(), outcome);
-  }
-  for (size_t k = 0; k < inputs.size(); ++k) {
-    const std::vector<double> after = hostarrays::contents(inputs[k].get());
-    require(after.size() == before[k].size(), "an input changed");
-    for (size_t e = 0; e < after.size(); ++e) require(sameDouble(after[e], before[k][e]), "an input changed");
   }
   return 0;
 }

@@ -77,23 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
   const int requested = data.ConsumeIntegralInRange<int>(-1, 4);
   const std::vector<Array> inputs = inputsFrom(data);
-  std::vector<const mxArray*> pointers;
-  std::vector<std::vector<double>> before;
-  for (const Array& input : inputs) {
-    pointers.push_back(input.get());
-    before.push_back(hostarrays::contents(input.get()));
-  }
-
   const standin::CallOutcome outcome =
-      commandfuzz::module(TRACK_PAIR_ERRORS_MODULE).callCapturing(requested, pointers);
+      commandfuzz::callLeavingInputsUnchanged(TRACK_PAIR_ERRORS_MODULE, requested, inputs);
   if (!commandfuzz::refused(outcome, "trackPairErrors")) {
     require(inputs.size() >= 4, "a call with fewer than four inputs was not refused");
     checkResult(inputs, outcome);
-  }
-  for (size_t k = 0; k < inputs.size(); ++k) {
-    const std::vector<double> after = hostarrays::contents(inputs[k].get());
-    require(after.size() == before[k].size(), "an input changed");
-    for (size_t e = 0; e < after.size(); ++e) require(fuzzvalues::sameDouble(after[e], before[k][e]), "an input changed");
   }
   return 0;
 }
