@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "callStorage.h"
 #include "mex.h"
 #include "rectangular.h"
 
@@ -54,22 +55,6 @@ double physicalMemory() {
   return static_cast<double>(pages) * static_cast<double>(pageSize);
 }
 
-// Storage one call needs at its peak, in bytes: the padded n-by-n square (n
-// rows, each a dynamic array of its own) with the padding row it is copied
-// from, the two index arrays, the solver's five working arrays of n entries
-// (three of doubles, two of 32-bit integers), and the assignment matrix the
-// host creates for the result.  Formed in double: 8 n^2 passes 2^64 for the
-// largest n.
-double storageNeeded(uint64_t rows, uint64_t columns) {
-  const double n = static_cast<double>(rows >= columns ? rows : columns);
-  const double rowHeader = sizeof(void*) * 3.0;
-  const double square = n * (n * sizeof(double) + rowHeader) + n * sizeof(double);
-  const double indexArrays = 2.0 * n * sizeof(int32_t);
-  const double solverWorking = n * (3.0 * sizeof(double) + 2.0 * sizeof(int32_t));
-  const double result = static_cast<double>(rows) * static_cast<double>(columns) * sizeof(double);
-  return square + indexArrays + solverWorking + result;
-}
-
 // On Linux a request beyond the machine's memory need not fail: the pages are
 // handed out and filled until the kernel kills the host process, and the
 // user's session with it.  Such a call is refused before anything is
@@ -78,7 +63,7 @@ void checkStorage(const mxArray* cost) {
   const uint64_t rows = asUnsigned(mxGetM(cost));
   const uint64_t columns = asUnsigned(mxGetN(cost));
   if (rows == 0 || columns == 0) return;  // nothing to solve, nothing obtained
-  const double needed = storageNeeded(rows, columns);
+  const double needed = callStorageBytes(rows, columns);
   const double present = physicalMemory();
   if (present > 0.0 && needed > present) {
     const unsigned long long n = static_cast<unsigned long long>(rows >= columns ? rows : columns);

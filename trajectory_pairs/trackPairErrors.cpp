@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "blockStorage.h"
 #include "errorBlock.h"
 #include "mex.h"
 
@@ -108,40 +109,24 @@ double physicalMemory() {
   return static_cast<double>(pages) * static_cast<double>(pageSize);
 }
 
-// The most rows of any trajectory in a list, and the rows of all of them
-// (whose elements are checked).
-void listRows(const mxArray* list, uint64_t& longest, uint64_t& total) {
-  longest = 0;
-  total = 0;
-  const uint64_t count = asUnsigned(mxGetNumberOfElements(list));
-  for (uint64_t k = 0; k < count; ++k) {
-    const uint64_t rows = asUnsigned(mxGetDimensions(mxGetCell(list, static_cast<mwIndex>(k)))[0]);
-    if (rows > longest) longest = rows;
-    total += rows;
+// The rows of a list (whose elements are checked).
+ListRows listRows(const mxArray* list) {
+  ListRows rows{asUnsigned(mxGetNumberOfElements(list)), 0, 0};
+  for (uint64_t k = 0; k < rows.count; ++k) {
+    const uint64_t r = asUnsigned(mxGetDimensions(mxGetCell(list, static_cast<mwIndex>(k)))[0]);
+    if (r > rows.longest) rows.longest = r;
+    rows.total += r;
   }
+  return rows;
 }
 
 // On Linux a request beyond the machine's memory need not fail: the pages are
 // handed out and filled until the kernel kills the host process, and the
 // user's session with it.  A call is refused before anything is obtained when
-// its peak storage would exceed the physical memory: the three countA-by-countB
-// blocks (every element of which is written, whether the host holds the block
-// or it is scratch for an output not asked for), the data pointer and row
-// count of every trajectory, the block's frame tables (at most 4 * rows + 16
-// entries of 32 bits per trajectory, with a small record each), and the
-// working storage of the longest pair (a correspondence and a measure per row
-// of either trajectory).
+// its peak storage would exceed the physical memory.
 void checkStorage(const mxArray* listA, const mxArray* listB, uint64_t countA, uint64_t countB) {
   if (countA == 0 || countB == 0) return;  // empty blocks, nothing evaluated
-  uint64_t longestA = 0, totalA = 0, longestB = 0, totalB = 0;
-  listRows(listA, longestA, totalA);
-  listRows(listB, longestB, totalB);
-  const double trajectories = static_cast<double>(countA + countB);
-  const double blocks = 3.0 * static_cast<double>(countA) * static_cast<double>(countB) * sizeof(double);
-  const double lists = trajectories * (sizeof(const double*) + sizeof(int32_t));
-  const double frameTables = static_cast<double>(totalA + totalB) * 4.0 * sizeof(int32_t) + trajectories * 96.0;
-  const double pairWorking = static_cast<double>(longestA + longestB) * (sizeof(int32_t) + sizeof(double));
-  const double needed = blocks + lists + frameTables + pairWorking;
+  const double needed = blockStorageBytes(listRows(listA), listRows(listB));
   const double present = physicalMemory();
   if (present > 0.0 && needed > present)
     mexErrMsgIdAndTxt("trackPairErrors:notEnoughMemory",
