@@ -13,9 +13,11 @@ function outputDir = buildModules(outputDir)
 %     addpath(outputDir)
 %     help trackPairErrors
 %
-%   A module is built from every .cpp file in its folder: the entry
-%   (trackPairErrors.cpp, optimalAssignment.cpp) first, so that mex names the
-%   module after it, then the core sources.  Needs a C++17 compiler.
+%   A module is built from every .cpp file in its folder, the entry
+%   (trackPairErrors.cpp, optimalAssignment.cpp) first so that mex names the
+%   module after it, and from every .cpp file in the folder boundary, which
+%   both modules share (the refusal record and the memory limits).  Needs a
+%   C++17 compiler.
 
 root = fileparts(mfilename('fullpath'));
 if nargin < 1 || isempty(outputDir)
@@ -40,6 +42,7 @@ else
   flags = {'-R2017b', 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
 end
 
+shared = fullfile(root, 'boundary');
 modules = {'trajectory_pairs', 'trackPairErrors'; ...
            'assignment', 'optimalAssignment'};
 for k = 1:size(modules, 1)
@@ -47,15 +50,15 @@ for k = 1:size(modules, 1)
   command = modules{k, 2};
   entry = fullfile(folder, [command '.cpp']);
   sources = {entry};
-  listing = dir(fullfile(folder, '*.cpp'));
+  listing = [dir(fullfile(folder, '*.cpp')); dir(fullfile(shared, '*.cpp'))];
   for s = 1:numel(listing)
-    source = fullfile(folder, listing(s).name);
+    source = fullfile(listing(s).folder, listing(s).name);
     if ~strcmp(source, entry)
       sources{end + 1} = source; %#ok<AGROW>
     end
   end
   fprintf('Building %s\n', command);
-  mex(flags{:}, ['-I' folder], sources{:});
+  mex(flags{:}, ['-I' folder], ['-I' shared], sources{:});
   copyfile(fullfile(folder, [command '.m']), fullfile(outputDir, [command '.m']));
 end
 fprintf('Modules and help files are in %s\n', outputDir);

@@ -100,10 +100,33 @@ TEST_F(OptimalAssignmentCommand, StoresOnlyIntoTheSlotsTheHostProvides) {
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(rowMajorValues(outputs[0].get()), (std::vector<double>{1, 0, 0, 0, 0, 1}));
   }
-  // Further inputs are not used.
-  Array extra = standin::doubleScalar(7);
-  const std::vector<Array> outputs = module->call(2, {input.get(), extra.get()});
-  EXPECT_EQ(standin::values(outputs[1].get()), std::vector<double>{4});
+}
+
+TEST_F(OptimalAssignmentCommand, RefusesMoreInputsOrOutputsThanItHas) {
+  // Refused before any output exists: the slots stay empty.
+  Array input = matrix(2, 3, {1, 5, 9, 2, 8, 3});
+  Array extra = Array(mxCreateString("maximize"));
+  struct Case {
+    int requested;
+    std::vector<const mxArray*> inputs;
+    const char* identifier;
+    std::vector<std::string> messageParts;
+  };
+  const std::vector<Case> cases = {
+      {2, {input.get(), extra.get()}, "optimalAssignment:tooManyInputs", {"1 input", "given 2"}},
+      {1, {input.get(), input.get(), input.get()}, "optimalAssignment:tooManyInputs", {"given 3"}},
+      {3, {input.get()}, "optimalAssignment:tooManyOutputs", {"at most 2 outputs", "3 were requested"}},
+      {4, {input.get()}, "optimalAssignment:tooManyOutputs", {"4 were requested"}},
+      // The input count is checked first.
+      {3, {}, "optimalAssignment:notEnoughInputs", {"none"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    const standin::CallOutcome outcome = module->callCapturing(c.requested, c.inputs);
+    for (const Array& output : outcome.outputs) EXPECT_EQ(output, nullptr);
+    expectRefusal([&] { if (outcome.failure) std::rethrow_exception(outcome.failure); }, c.identifier,
+                  c.messageParts);
+  }
 }
 
 TEST_F(OptimalAssignmentCommand, RefusesCallsOutsideTheContract) {
@@ -115,16 +138,22 @@ TEST_F(OptimalAssignmentCommand, RefusesCallsOutsideTheContract) {
   };
   const std::vector<Case> cases = {
       {"no input", nullptr, "optimalAssignment:notEnoughInputs", {"1 input", "none"}},
-      {"char", [] { return Array(mxCreateString("abc")); }, "optimalAssignment:notRealDouble", {"char"}},
+      {"char", [] { return Array(mxCreateString("abc")); }, "optimalAssignment:notRealDouble",
+       {"must be a full, real double matrix, but is a char array."}},
       {"single", [] { return Array(mxCreateNumericMatrix(2, 2, mxSINGLE_CLASS, mxREAL)); },
-       "optimalAssignment:notRealDouble", {"single"}},
+       "optimalAssignment:notRealDouble", {"is a single array"}},
+      {"int32", [] { return Array(mxCreateNumericMatrix(2, 2, mxINT32_CLASS, mxREAL)); },
+       "optimalAssignment:notRealDouble", {"is an int32 array"}},
+      {"uint8", [] { return Array(mxCreateNumericMatrix(2, 2, mxUINT8_CLASS, mxREAL)); },
+       "optimalAssignment:notRealDouble", {"is a uint8 array"}},
       {"logical", [] { return Array(mxCreateLogicalScalar(true)); }, "optimalAssignment:notRealDouble",
-       {"logical"}},
-      {"cell", [] { return Array(mxCreateCellMatrix(2, 2)); }, "optimalAssignment:notRealDouble", {"cell"}},
+       {"is a logical array"}},
+      {"cell", [] { return Array(mxCreateCellMatrix(2, 2)); }, "optimalAssignment:notRealDouble",
+       {"is a cell array"}},
       {"complex", [] { return Array(mxCreateDoubleMatrix(2, 2, mxCOMPLEX)); }, "optimalAssignment:notRealDouble",
-       {"complex double"}},
+       {"is a complex double array"}},
       {"sparse", [] { return Array(mxCreateSparse(3, 3, 2, mxREAL)); }, "optimalAssignment:notRealDouble",
-       {"sparse double"}},
+       {"is a sparse double array"}},
       {"three dimensions",
        [] {
          const mwSize shape[3] = {2, 2, 2};

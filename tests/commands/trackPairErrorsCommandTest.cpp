@@ -231,21 +231,25 @@ Array shapeOnly(mxClassID classId, std::vector<mwSize> dimensions) {
 TEST_F(TrackPairErrorsCommand, RefusesCallsOutsideTheContract) {
   struct Case {
     const char* name;
-    size_t slot;  // input replaced; 99 = drop the last input
+    size_t slot;  // input replaced; 4 = one input added; 99 = drop the last input
     std::function<Array()> replacement;
     const char* identifier;
     std::vector<std::string> messageParts;
   };
   const std::vector<Case> cases = {
       {"three inputs", 99, nullptr, "trackPairErrors:notEnoughInputs", {"4 inputs", "given 3"}},
+      {"five inputs", 4, [] { return standin::doubleScalar(0); }, "trackPairErrors:tooManyInputs",
+       {"4 inputs", "given 5"}},
       {"first list a matrix", 0, [] { return framesAtOrigin(1, 2); }, "trackPairErrors:listNotCell",
-       {"Input 1", "first list", "double"}},
+       {"Input 1 (the first list) must be a cell array of trajectory matrices, but is a double array."}},
       {"second list a struct", 1, [] { return Array(mxCreateStructMatrix(1, 1, 0, nullptr)); },
        "trackPairErrors:listNotCell", {"Input 2", "second list", "struct"}},
       {"missing element", 0, [] { return cellOfShape({1, 2}, {}); }, "trackPairErrors:missingTrajectory",
        {"Element 1", "first list"}},
       {"single element", 0, [] { return listWithSecond(Array(mxCreateNumericMatrix(3, 8, mxSINGLE_CLASS, mxREAL))); },
-       "trackPairErrors:badTrajectory", {"Element 2", "first list", "single"}},
+       "trackPairErrors:badTrajectory", {"Element 2", "first list", "but is a single array."}},
+      {"int16 element", 0, [] { return listWithSecond(Array(mxCreateNumericMatrix(3, 8, mxINT16_CLASS, mxREAL))); },
+       "trackPairErrors:badTrajectory", {"must be a real, full double matrix, but is an int16 array."}},
       {"cell element", 1,
        [] {
          std::vector<Array> inner;
@@ -254,9 +258,9 @@ TEST_F(TrackPairErrorsCommand, RefusesCallsOutsideTheContract) {
        },
        "trackPairErrors:badTrajectory", {"Element 1", "second list", "cell"}},
       {"complex element", 0, [] { return listWithSecond(Array(mxCreateDoubleMatrix(3, 8, mxCOMPLEX))); },
-       "trackPairErrors:badTrajectory", {"complex"}},
+       "trackPairErrors:badTrajectory", {"is a complex double array"}},
       {"sparse element", 0, [] { return listWithSecond(Array(mxCreateSparse(3, 8, 2, mxREAL))); },
-       "trackPairErrors:badTrajectory", {"sparse"}},
+       "trackPairErrors:badTrajectory", {"is a sparse double array"}},
       {"6 columns in world mode", 0, [] { return listWithSecond(framesAtOrigin(1, 3, 6)); },
        "trackPairErrors:tooFewColumns", {"Element 2", "6 columns", "world", "8"}},
       {"empty matrix in world mode", 0, [] { return listWithSecond(standin::doubleMatrix(0, 0)); },
@@ -267,7 +271,7 @@ TEST_F(TrackPairErrorsCommand, RefusesCallsOutsideTheContract) {
        {"Input 3", "char"}},
       {"cell mode flag", 3, [] { return cellRow({}); }, "trackPairErrors:notNumeric", {"Input 4", "cell"}},
       {"empty mode flag", 3, [] { return Array(mxCreateNumericMatrix(1, 0, mxINT32_CLASS, mxREAL)); },
-       "trackPairErrors:emptyInput", {"Input 4"}},
+       "trackPairErrors:emptyInput", {"Input 4 (worldCoordinates) must have at least one element, but is empty."}},
       {"2^31 trajectories", 0, [] { return shapeOnly(mxCELL_CLASS, {mwSize{1} << 31, 1}); },
        "trackPairErrors:tooLarge", {"2147483648"}},
       {"more than 2^31 pairs", 1, [] { return shapeOnly(mxCELL_CLASS, {1, (mwSize{1} << 30) + 1}); },
@@ -283,9 +287,24 @@ TEST_F(TrackPairErrorsCommand, RefusesCallsOutsideTheContract) {
     std::vector<Array> inputs = validInputs();
     if (c.slot == 99)
       inputs.pop_back();
+    else if (c.slot == inputs.size())
+      inputs.push_back(c.replacement());
     else
       inputs[c.slot] = c.replacement();
     expectRefusal([&] { run(inputs); }, c.identifier, c.messageParts);
+  }
+}
+
+TEST_F(TrackPairErrorsCommand, RefusesMoreOutputsThanItGivesBeforeCreatingAny) {
+  for (int requested : {4, 7}) {
+    SCOPED_TRACE(requested);
+    const std::vector<Array> inputs = validInputs();
+    const standin::CallOutcome outcome = module->callCapturing(requested, pointers(inputs));
+    ASSERT_EQ(outcome.outputs.size(), size_t(requested));
+    for (const Array& output : outcome.outputs) EXPECT_EQ(output, nullptr);
+    expectRefusal([&] { if (outcome.failure) std::rethrow_exception(outcome.failure); },
+                  "trackPairErrors:tooManyOutputs",
+                  {"at most 3 outputs", std::to_string(requested) + " were requested"});
   }
 }
 

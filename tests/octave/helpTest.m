@@ -1,30 +1,30 @@
 function helpTest()
 %HELPTEST  `help <command>` finds each command's help file beside the
 %   Octave-built module and prints its syntax, inputs and outputs, modes,
-%   refusals and example.  Every refusal identifier that the command's entry
-%   can raise is named in its help, and the example runs and gives the
-%   results it states.
+%   refusals and example.  Every refusal identifier that the command's
+%   checks can raise is named in its help, and the example runs and gives
+%   the results it states.
 
 root = fileparts(fileparts(fileparts(mfilename('fullpath'))));
 commands = {
-  'trackPairErrors', fullfile(root, 'trajectory_pairs', 'trackPairErrors.cpp'), ...
+  'trackPairErrors', fullfile(root, 'trajectory_pairs', 'trackPairErrorsChecks.cpp'), ...
   {'[pairCost, missesB, missesA] = trackPairErrors(listA, listB, threshold, worldCoordinates)', ...
    'Inputs', 'Outputs', 'numel(listA)-by-numel(listB)', 'world mode', 'box mode', 'Refused', 'Example'}
-  'optimalAssignment', fullfile(root, 'assignment', 'optimalAssignment.cpp'), ...
+  'optimalAssignment', fullfile(root, 'assignment', 'optimalAssignmentChecks.cpp'), ...
   {'[assignment, totalCost] = optimalAssignment(cost)', 'Input', 'Outputs', 'M-by-N', '1-by-1', ...
    'padding', 'Refused', 'Example'}
 };
 
 failures = {};
 for k = 1:size(commands, 1)
-  [command, entry, parts] = commands{k, :};
+  [command, checks, parts] = commands{k, :};
   location = which(command);
   [~, ~, extension] = fileparts(location);
   if ~strcmp(extension, ['.' mexext()])
     failures{end + 1} = sprintf('%s resolves to %s, not to the module', command, location); %#ok<AGROW>
   end
   text = evalc(sprintf('help %s', command));
-  identifiers = unique(regexp(fileread(entry), [command ':\w+'], 'match'));
+  identifiers = unique(regexp(fileread(checks), [command ':\w+'], 'match'));
   for p = 1:numel(parts)
     if isempty(strfind(text, parts{p}))
       failures{end + 1} = sprintf('help %s lacks "%s"', command, parts{p}); %#ok<AGROW>
@@ -37,7 +37,7 @@ for k = 1:size(commands, 1)
     end
   end
   if isempty(identifiers)
-    failures{end + 1} = sprintf('no refusal identifiers found in %s', entry); %#ok<AGROW>
+    failures{end + 1} = sprintf('no refusal identifiers found in %s', checks); %#ok<AGROW>
   end
   failures = checkExample(failures, command, text);
 end

@@ -262,18 +262,19 @@ TEST(RefusedCalls, ObtainNoStorage) {
   struct Case {
     const char* name;
     const Module* module;
+    int requestedOutputs;
     std::function<std::vector<Array>()> inputs;
     const char* identifier;
   };
   const std::vector<Case> cases = {
-      {"cost matrix of class single", &assignment,
+      {"cost matrix of class single", &assignment, 2,
        [] {
          std::vector<Array> inputs;
          inputs.push_back(Array(mxCreateNumericMatrix(3, 3, mxSINGLE_CLASS, mxREAL)));
          return inputs;
        },
        "optimalAssignment:notRealDouble"},
-      {"cost matrix too large for the machine", &assignment,
+      {"cost matrix too large for the machine", &assignment, 2,
        [] {
          // Pads to a 200000 by 200000 square, 320 GB.
          std::vector<Array> inputs;
@@ -281,14 +282,21 @@ TEST(RefusedCalls, ObtainNoStorage) {
          return inputs;
        },
        "optimalAssignment:notEnoughMemory"},
-      {"missing trajectory", &pairs,
+      {"three outputs of optimalAssignment", &assignment, 3,
+       [] {
+         std::vector<Array> inputs;
+         inputs.push_back(standin::doubleMatrix(3, 3));
+         return inputs;
+       },
+       "optimalAssignment:tooManyOutputs"},
+      {"missing trajectory", &pairs, 3,
        [] {
          std::vector<Array> inputs = blockInputs(1.0);
          inputs[1] = standin::cellArray({1, 2}, {});
          return inputs;
        },
        "trackPairErrors:missingTrajectory"},
-      {"six columns in world mode", &pairs,
+      {"six columns in world mode", &pairs, 3,
        [] {
          std::vector<Array> inputs = blockInputs(1.0);
          std::vector<Array> list;
@@ -297,12 +305,19 @@ TEST(RefusedCalls, ObtainNoStorage) {
          return inputs;
        },
        "trackPairErrors:tooFewColumns"},
+      {"five inputs of trackPairErrors", &pairs, 3,
+       [] {
+         std::vector<Array> inputs = blockInputs(1.0);
+         inputs.push_back(standin::doubleScalar(0.0));
+         return inputs;
+       },
+       "trackPairErrors:tooManyInputs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<Array> inputs = c.inputs();
     failingallocator::startWatch(c.module->entry, 0);
-    CallOutcome outcome = c.module->loaded.callCapturing(3, pointers(inputs));
+    CallOutcome outcome = c.module->loaded.callCapturing(c.requestedOutputs, pointers(inputs));
     const failingallocator::Tally tally = failingallocator::stopWatch();
     EXPECT_EQ(tally.requests, 0);
     ASSERT_TRUE(outcome.failure);
