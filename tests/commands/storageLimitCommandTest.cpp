@@ -1,7 +1,9 @@
-// Calls whose storage the machine cannot give: both commands refuse them
-// before they obtain anything, naming what the call would need and what the
-// machine has, instead of letting the kernel kill the host when the pages run
-// out.
+// Calls whose storage the process cannot have: both commands refuse them
+// before they obtain anything, naming what the call would need and the limit
+// that applies, instead of letting the kernel kill the host when the pages
+// run out.  Against the machine's memory, and against an address-space cap
+// that the test sets on its own process.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "commandTestSupport.h"
+#include "processMemoryLimit.h"
 
 namespace {
 
@@ -22,9 +25,11 @@ double physicalMemory() {
   return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-std::string physicalMemoryText() {
-  return std::to_string(static_cast<long long>(sysconf(_SC_PHYS_PAGES)) *
-                        static_cast<long long>(sysconf(_SC_PAGESIZE)));
+// The value of the limit that applies to this process now, as the refusal
+// writes it.  (Physical memory here, unless the test runs in a control group
+// or under a ulimit below it.)
+std::string limitValueText() {
+  return std::to_string(static_cast<long long>(processMemoryLimit().limitBytes)) + " bytes";
 }
 
 // Runs the call, expects the refusal and checks that no output was created.
@@ -63,7 +68,7 @@ TEST(StorageLimit, OptimalAssignmentRefusesASquareBeyondPhysicalMemory) {
   for (int requested : {1, 2}) {
     SCOPED_TRACE(requested);
     expectStorageRefusal(module, requested, {cost.get()}, "optimalAssignment:notEnoughMemory",
-                         {"10 by " + n, n + " by " + n, "bytes", physicalMemoryText()});
+                         {"10 by " + n, n + " by " + n, "bytes", limitValueText()});
   }
 }
 
@@ -73,7 +78,7 @@ TEST(StorageLimit, TrackPairErrorsRefusesBlocksBeyondPhysicalMemory) {
   const size_t countA = size_t{1} << 16;
   const size_t countB = size_t{1} << 15;
   const double blocks = 3.0 * 8.0 * static_cast<double>(countA) * static_cast<double>(countB);
-  if (physicalMemory() >= blocks) GTEST_SKIP() << "this machine could hold the blocks of the largest call";
+  if (processMemoryLimit().roomBytes >= blocks) GTEST_SKIP() << "this process could hold the blocks of the largest call";
 
   std::vector<Array> listA;
   for (size_t k = 0; k < countA; ++k) listA.push_back(trajectory({{1, 0, 0, 1, 1, 0, 0}}));
@@ -89,8 +94,60 @@ TEST(StorageLimit, TrackPairErrorsRefusesBlocksBeyondPhysicalMemory) {
   for (int requested : {1, 3}) {
     SCOPED_TRACE(requested);
     expectStorageRefusal(module, requested, pointers(inputs), "trackPairErrors:notEnoughMemory",
-                         {"65536 by 32768", "bytes", physicalMemoryText()});
+                         {"65536 by 32768", "bytes", limitValueText()});
   }
+}
+
+// The process's address space capped at what it maps now plus `room`, for
+// the scope of a test; the soft limit goes back up afterwards.
+class AddressSpaceCap {
+ public:
+  explicit AddressSpaceCap(double room) {
+    getrlimit(RLIMIT_AS, &saved_);
+    double mapped = 0.0;
+    double data = 0.0;
+    mappedBytes("/proc/self/status", mapped, data);
+    struct rlimit capped = saved_;
+    capped.rlim_cur = static_cast<rlim_t>(mapped + room);
+    cap_ = capped.rlim_cur;
+    applied_ = setrlimit(RLIMIT_AS, &capped) == 0;
+  }
+  ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &saved_); }
+  AddressSpaceCap(const AddressSpaceCap&) = delete;
+  AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+  bool applied() const { return applied_; }
+  std::string capText() const { return std::to_string(static_cast<unsigned long long>(cap_)) + " bytes"; }
+
+ private:
+  struct rlimit saved_ {};
+  rlim_t cap_ = 0;
+  bool applied_ = false;
+};
+
+TEST(StorageLimit, BothCommandsRefuseCallsBeyondAnAddressSpaceCap) {
+  // Under a cap of 256 MB beyond what is mapped: a 10-by-8000 cost matrix
+  // pads to a 512 MB square, and 4000 by 4000 one-frame trajectories need
+  // 384 MB of blocks.  Calls a little smaller than the cap still run.
+  Array wide = standin::doubleMatrix(10, 8000);
+  Array narrow = standin::doubleMatrix(10, 200);
+  std::vector<Array> lists[2];
+  for (int list = 0; list < 2; ++list)
+    for (int k = 0; k < 4000; ++k) lists[list].push_back(trajectory({{1.0 + list, 0, 0, 1, 1, 0, 0}}));
+  std::vector<Array> inputs;
+  inputs.push_back(commandtest::cellRow(std::move(lists[0])));
+  inputs.push_back(commandtest::cellRow(std::move(lists[1])));
+  inputs.push_back(standin::doubleScalar(1.0));
+  inputs.push_back(standin::doubleScalar(1.0));
+  standin::LoadedModule assignment(OPTIMAL_ASSIGNMENT_MODULE);
+  standin::LoadedModule pairs(TRACK_PAIR_ERRORS_MODULE);
+
+  AddressSpaceCap cap(256e6);
+  ASSERT_TRUE(cap.applied());
+  expectStorageRefusal(assignment, 2, {wide.get()}, "optimalAssignment:notEnoughMemory",
+                       {"10 by 8000", "address-space limit", "ulimit -v", cap.capText(), "already mapped"});
+  expectStorageRefusal(pairs, 3, pointers(inputs), "trackPairErrors:notEnoughMemory",
+                       {"4000 by 4000 trajectory pairs", "address-space limit", cap.capText()});
+  EXPECT_EQ(assignment.call(2, {narrow.get()}).size(), 2u);
 }
 
 }  // namespace
