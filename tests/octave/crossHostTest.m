@@ -129,6 +129,8 @@ cases{end + 1} = add('refused_nested_cell', 3, {{frames(1)}}, listB, 0.5, 0);
 cases{end + 1} = add('refused_too_few_columns', 3, {ones(1, 6)}, {ones(1, 6)}, 0.5, 1);
 cases{end + 1} = add('refused_empty_threshold', 3, listA, listB, zeros(1, 0), 0);
 cases{end + 1} = add('refused_threshold_cell', 3, listA, listB, {0.5}, 0);
+cases{end + 1} = add('refused_five_inputs', 3, listA, listB, 0.5, 0, 1);
+cases{end + 1} = add('refused_four_outputs', 4, listA, listB, 0.5, 0);
 end
 
 function cases = optimalAssignmentCases()
@@ -157,6 +159,9 @@ cases{end + 1} = add('wide_range_30x30', 2, 1e6 * randn(30));
 cases{end + 1} = add('within_tolerance_8x8', 2, 1 + 1e-11 * rand(8));
 cases{end + 1} = add('one_output', 1, rand(4, 6));
 cases{end + 1} = add('refused_no_input_cell', 2, {1});
+cases{end + 1} = add('refused_three_outputs', 3, rand(3));
+cases{end + 1} = struct('name', 'refused_two_inputs', 'command', 'optimalAssignment', 'nargout', 2, ...
+                        'inputs', {{rand(3), 1}});
 end
 
 function [listA, listB] = noisyLists(seed)

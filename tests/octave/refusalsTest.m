@@ -1,7 +1,8 @@
 function refusalsTest()
 %REFUSALSTEST  Every refusal of both commands as Octave reports it: caught
 %   with try/catch, with the command's identifier and a message that names
-%   the problem.  After all of them the modules still answer correctly.
+%   the problem, more outputs than a command gives in every form of call
+%   included.  After all of them the modules still answer correctly.
 
 good = trajectory(1:3);
 sixColumns = trajectory(1:2, [], [], 6);
@@ -11,10 +12,11 @@ fiveColumns = trajectory(1:2, [], [], 5);
 cases = {
   'trackPairErrors', {}, 'trackPairErrors:notEnoughInputs', {'4 inputs', 'given 0'}
   'trackPairErrors', {{good}, {good}, 0.5}, 'trackPairErrors:notEnoughInputs', {'4 inputs', 'given 3'}
+  'trackPairErrors', {{good}, {good}, 0.5, true, 'extra'}, 'trackPairErrors:tooManyInputs', {'4 inputs', 'given 5'}
   'trackPairErrors', {good, {good}, 0.5, 0}, 'trackPairErrors:listNotCell', {'Input 1', 'first list', 'cell array', 'double'}
   'trackPairErrors', {{good}, 'abc', 0.5, 0}, 'trackPairErrors:listNotCell', {'Input 2', 'second list', 'char'}
   'trackPairErrors', {struct('a', 1), {}, 0.5, 0}, 'trackPairErrors:listNotCell', {'Input 1', 'struct'}
-  'trackPairErrors', {{good, int32(good)}, {good}, 1, 1}, 'trackPairErrors:badTrajectory', {'Element 2', 'first list', 'real, full double', 'int32'}
+  'trackPairErrors', {{good, int32(good)}, {good}, 1, 1}, 'trackPairErrors:badTrajectory', {'Element 2', 'first list', 'real, full double', 'but is an int32 array.'}
   'trackPairErrors', {{good}, {single(good)}, 1, 1}, 'trackPairErrors:badTrajectory', {'Element 1', 'second list', 'single'}
   'trackPairErrors', {{good}, {complex(good, 1)}, 1, 1}, 'trackPairErrors:badTrajectory', {'second list', 'complex'}
   'trackPairErrors', {{sparse(good)}, {good}, 1, 1}, 'trackPairErrors:badTrajectory', {'first list', 'sparse'}
@@ -39,8 +41,10 @@ cases = {
   % Exactly 2^31 pairs pass that check, and the (empty) elements are next.
   'trackPairErrors', {cell(1, 65536), cell(1, 32768), 1, 1}, 'trackPairErrors:tooFewColumns', {'Element 1', '0 columns'}
   'optimalAssignment', {}, 'optimalAssignment:notEnoughInputs', {'1 input', 'none'}
+  'optimalAssignment', {[1 2; 3 4], 'maximize'}, 'optimalAssignment:tooManyInputs', {'1 input', 'given 2'}
   'optimalAssignment', {single([1 2; 3 4])}, 'optimalAssignment:notRealDouble', {'full, real double', 'single'}
-  'optimalAssignment', {int32([1 2; 3 4])}, 'optimalAssignment:notRealDouble', {'int32'}
+  'optimalAssignment', {int32([1 2; 3 4])}, 'optimalAssignment:notRealDouble', {'but is an int32 array.'}
+  'optimalAssignment', {uint8([1 2; 3 4])}, 'optimalAssignment:notRealDouble', {'but is a uint8 array.'}
   'optimalAssignment', {true(2)}, 'optimalAssignment:notRealDouble', {'logical'}
   'optimalAssignment', {'ab'}, 'optimalAssignment:notRealDouble', {'char'}
   'optimalAssignment', {{1}}, 'optimalAssignment:notRealDouble', {'cell'}
@@ -52,7 +56,9 @@ cases = {
   'optimalAssignment', {zeros(0, 2^31)}, 'optimalAssignment:tooLarge', {'0 by 2147483648'}
   % A million rows in one column: small to pass, but padded to a square of
   % 8 terabytes.
-  'optimalAssignment', {zeros(1e6, 1)}, 'optimalAssignment:notEnoughMemory', {'1000000 by 1', 'padded 1000000 by 1000000', 'physical memory'}
+  % (The message ends with the limit that applies, which depends on the
+  % machine: its physical memory, a control group's limit, a ulimit.)
+  'optimalAssignment', {zeros(1e6, 1)}, 'optimalAssignment:notEnoughMemory', {'1000000 by 1', 'padded 1000000 by 1000000', 'bytes (8000.1 GB) of storage, but '}
 };
 
 % The largest block, 2^31 pairs of one-frame trajectories, needs 51.5 GB for
@@ -62,7 +68,7 @@ blockBytes = 3 * 2^31 * 8;
 memoryBytes = physicalMemory();
 if memoryBytes > 0 && memoryBytes < blockBytes
   cases(end + 1, :) = {'trackPairErrors', {repmat({good}, 1, 65536), repmat({good}, 1, 32768), 1, 1}, ...
-                       'trackPairErrors:notEnoughMemory', {'65536 by 32768', 'physical memory'}};
+                       'trackPairErrors:notEnoughMemory', {'65536 by 32768', 'of storage, but '}};
 else
   fprintf('refusalsTest: trackPairErrors:notEnoughMemory left out, the machine has %.1f GB\n', memoryBytes / 1e9);
 end
@@ -88,6 +94,52 @@ for k = 1:size(cases, 1)
   end
 end
 
+% More outputs than a command gives, asked for in each form a script can
+% write: plain, as a cs-list of a cell, and into the fields of a struct
+% array.  Octave passes the number asked for; nothing is created.
+C = [1 5 9; 2 8 3];
+lists = {{good}, {trajectory(2:5)}, 1, true};
+try
+  [a, b, c] = optimalAssignment(C); %#ok<ASGLU>
+  failures{end + 1} = '[a, b, c] = optimalAssignment(C) returned';
+catch refusal
+  failures = expectRefusal(failures, '[a, b, c] = optimalAssignment(C)', refusal, 'optimalAssignment:tooManyOutputs', '3 were requested');
+end
+try
+  outputs = cell(1, 3);
+  [outputs{:}] = optimalAssignment(C);
+  failures{end + 1} = '[outputs{1:3}] = optimalAssignment(C) returned';
+catch refusal
+  failures = expectRefusal(failures, '[outputs{1:3}] = optimalAssignment(C)', refusal, 'optimalAssignment:tooManyOutputs', '3 were requested');
+end
+try
+  [a, b, c, d] = trackPairErrors(lists{:}); %#ok<ASGLU>
+  failures{end + 1} = '[a, b, c, d] = trackPairErrors(...) returned';
+catch refusal
+  failures = expectRefusal(failures, '[a, b, c, d] = trackPairErrors(...)', refusal, 'trackPairErrors:tooManyOutputs', '4 were requested');
+end
+try
+  outputs = cell(1, 4);
+  [outputs{1:4}] = trackPairErrors(lists{:});
+  failures{end + 1} = '[outputs{1:4}] = trackPairErrors(...) returned';
+catch refusal
+  failures = expectRefusal(failures, '[outputs{1:4}] = trackPairErrors(...)', refusal, 'trackPairErrors:tooManyOutputs', '4 were requested');
+end
+try
+  s = struct('f', {1, 2, 3, 4, 5});
+  [s.f] = trackPairErrors(lists{:});
+  failures{end + 1} = '[s.f] = trackPairErrors(...) with 5 fields returned';
+catch refusal
+  failures = expectRefusal(failures, '[s.f] = trackPairErrors(...)', refusal, 'trackPairErrors:tooManyOutputs', '5 were requested');
+end
+% As many as each gives, in the cs-list form, still run.
+outputs = cell(1, 3);
+[outputs{:}] = trackPairErrors(lists{:});
+failures = expectSame(failures, '[outputs{1:3}] = trackPairErrors(...)', [outputs{:}], [3 2 1]);
+outputs = cell(1, 2);
+[outputs{:}] = optimalAssignment(C);
+failures = expectSame(failures, '[outputs{1:2}] = optimalAssignment(C)', outputs{2}, 4);
+
 % The largest accepted sizes just below the limits still run.
 [assignment, totalCost] = optimalAssignment(zeros(2^31 - 1, 0));
 failures = expectSame(failures, 'cost matrix (2^31 - 1)-by-0 accepted', size(assignment), [2^31 - 1, 0]);
@@ -100,7 +152,16 @@ failures = expectSame(failures, 'optimalAssignment after refusals, total', total
 [pairCost, missesB, missesA] = trackPairErrors({good}, {trajectory(2:5)}, 1, true);
 failures = expectSame(failures, 'trackPairErrors after refusals', [pairCost, missesB, missesA], [3 2 1]);
 
-finishTest(mfilename, failures, size(cases, 1) + 2);
+finishTest(mfilename, failures, size(cases, 1) + 9);
+end
+
+function failures = expectRefusal(failures, label, refusal, identifier, part)
+if ~strcmp(refusal.identifier, identifier)
+  failures{end + 1} = sprintf('%s: identifier "%s" (message "%s"), expected %s', label, refusal.identifier, ...
+                              refusal.message, identifier);
+elseif isempty(strfind(refusal.message, part))
+  failures{end + 1} = sprintf('%s: message "%s" lacks "%s"', label, refusal.message, part);
+end
 end
 
 function bytes = physicalMemory()
