@@ -20,8 +20,10 @@ standin::CallOutcome callLeavingInputsUnchanged(const char* path, int requested,
                                                 const std::vector<standin::Array>& inputs);
 
 // Whether the call was refused; fails the run on any other exception and on
-// a refusal without a clear identifier and message.
-inline bool refused(const standin::CallOutcome& outcome, const std::string& command) {
+// a refusal without a clear identifier and message.  The identifier goes to
+// `identifier` when given.
+inline bool refused(const standin::CallOutcome& outcome, const std::string& command,
+                    std::string* identifier = nullptr) {
   if (!outcome.failure) return false;
   try {
     std::rethrow_exception(outcome.failure);
@@ -30,6 +32,7 @@ inline bool refused(const standin::CallOutcome& outcome, const std::string& comm
                             refusal.identifier().size() > command.size() + 1,
                         "refusal without the command's identifier");
     fuzzvalues::require(!refusal.message().empty(), "refusal without a message");
+    if (identifier != nullptr) *identifier = refusal.identifier();
   } catch (const std::exception& other) {
     std::fprintf(stderr, "exception: %s\n", other.what());
     fuzzvalues::fail("the call failed with something other than a refusal");

@@ -1,8 +1,11 @@
 // optimalAssignment through the stand-in host with inputs of every kind, shape
 // and count: each call is either refused with a clear identifier and message
-// or returns a 0/1 matrix of the input's shape with at most one pair per row
-// and column and the total of the pairs; the input is left as it was.
+// (a wrong number of inputs or outputs always, and with its own identifier,
+// before any output is created) or returns a 0/1 matrix of the input's shape
+// with at most one pair per row and column and the total of the pairs; the
+// input is left as it was.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "commandFuzzSupport.h"
@@ -24,7 +27,7 @@ std::vector<Array> inputsFrom(FuzzedDataProvider& data) {
   } else if (kind < 7) {
     inputs.push_back(hostarrays::anyArray(data));
   }
-  // Further inputs are not used.
+  // Further inputs, which the command refuses.
   const int further = data.ConsumeIntegralInRange<int>(0, 7) == 0 ? data.ConsumeIntegralInRange<int>(1, 2) : 0;
   for (int k = 0; k < further; ++k) inputs.push_back(hostarrays::anyArray(data));
   return inputs;
@@ -87,9 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::vector<Array> inputs = inputsFrom(data);
   const standin::CallOutcome outcome =
       commandfuzz::callLeavingInputsUnchanged(OPTIMAL_ASSIGNMENT_MODULE, requested, inputs);
-  if (!commandfuzz::refused(outcome, "optimalAssignment")) {
-    require(!inputs.empty(), "a call without input was not refused");
+  // The numbers of inputs and outputs are checked first, in this order.
+  const char* countRefusal = inputs.empty()       ? "optimalAssignment:notEnoughInputs"
+                             : inputs.size() > 1 ? "optimalAssignment:tooManyInputs"
+                             : requested > 2     ? "optimalAssignment:tooManyOutputs"
+                                                 : nullptr;
+  std::string identifier;
+  if (!commandfuzz::refused(outcome, "optimalAssignment", &identifier)) {
+    require(countRefusal == nullptr, "a call with a wrong number of inputs or outputs was not refused");
     checkResult(inputs[0].get(), outcome);
+  } else if (countRefusal != nullptr) {
+    require(identifier == countRefusal, "a wrong number of inputs or outputs refused for another reason");
   }
+  if (countRefusal != nullptr)
+    for (const Array& output : outcome.outputs) require(output == nullptr, "an output created by a refused call");
   return 0;
 }

@@ -1,8 +1,11 @@
 // trackPairErrors through the stand-in host with inputs of every kind, shape
 // and count: each call is either refused with a clear identifier and message
-// or returns blocks of the right shape whose counts are whole, within the row
-// counts and consistent; the inputs are left as they were.
+// (a wrong number of inputs or outputs always, and with its own identifier,
+// before any output is created) or returns blocks of the right shape whose
+// counts are whole, within the row counts and consistent; the inputs are left
+// as they were.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "commandFuzzSupport.h"
@@ -79,9 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::vector<Array> inputs = inputsFrom(data);
   const standin::CallOutcome outcome =
       commandfuzz::callLeavingInputsUnchanged(TRACK_PAIR_ERRORS_MODULE, requested, inputs);
-  if (!commandfuzz::refused(outcome, "trackPairErrors")) {
-    require(inputs.size() >= 4, "a call with fewer than four inputs was not refused");
+  // The numbers of inputs and outputs are checked first, in this order.
+  const char* countRefusal = inputs.size() < 4   ? "trackPairErrors:notEnoughInputs"
+                             : inputs.size() > 4 ? "trackPairErrors:tooManyInputs"
+                             : requested > 3     ? "trackPairErrors:tooManyOutputs"
+                                                 : nullptr;
+  std::string identifier;
+  if (!commandfuzz::refused(outcome, "trackPairErrors", &identifier)) {
+    require(countRefusal == nullptr, "a call with a wrong number of inputs or outputs was not refused");
     checkResult(inputs, outcome);
+  } else if (countRefusal != nullptr) {
+    require(identifier == countRefusal, "a wrong number of inputs or outputs refused for another reason");
   }
+  if (countRefusal != nullptr)
+    for (const Array& output : outcome.outputs) require(output == nullptr, "an output created by a refused call");
   return 0;
 }
