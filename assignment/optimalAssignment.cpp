@@ -10,6 +10,7 @@
 // refusal (which leaves through the host's error call) can leak nothing.
 #include <cstdint>
 
+#include "callStorage.h"
 #include "kindWords.h"
 #include "mex.h"
 #include "optimalAssignmentChecks.h"
@@ -46,11 +47,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const CostMatrixFacts facts{realDouble, kind, asUnsigned(mxGetNumberOfDimensions(input)),
                               asUnsigned(mxGetM(input)), asUnsigned(mxGetN(input))};
   if (costMatrixRefused(facts, costMatrixKindInMatlab, refusal)) refuseCall(refusal);
-  // An empty matrix is not solved and obtains nothing: the limits are read
-  // only for a call that obtains storage.
-  if (facts.rows != 0 && facts.columns != 0 &&
-      assignmentStorageRefused(facts.rows, facts.columns, processMemoryLimit(), refusal))
-    refuseCall(refusal);
+  const MemoryLimit limit = memoryLimitFor(callStorageBytes(facts.rows, facts.columns));
+  if (assignmentStorageRefused(facts.rows, facts.columns, limit, refusal)) refuseCall(refusal);
 
   // Below 2^31 by the checks above, so the narrowing keeps every value.
   const int32_t rows = static_cast<int32_t>(facts.rows);

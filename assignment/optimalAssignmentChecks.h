@@ -12,8 +12,8 @@
 //   1. optimalAssignmentCallRefused  the numbers of inputs and outputs
 //   2. costMatrixRefused             the cost matrix's kind, dimensions and size
 //   3. assignmentStorageRefused      the storage of the call against the memory
-//                                    limit (processMemoryLimit() in
-//                                    processMemoryLimit.h)
+//                                    limit: memoryLimitFor(callStorageBytes(rows,
+//                                    columns)) of processMemoryLimit.h
 //
 // After these, the rows and columns are below 2^31 and the cost matrix may be
 // read as rows * columns doubles in column-major order.

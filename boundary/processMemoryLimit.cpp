@@ -180,15 +180,22 @@ MemoryLimit processMemoryLimit() {
   const double physical = physicalMemoryBytes();
   readings.physicalMemory = MemoryLimitReading{physical > 0.0, physical, 0.0};
   readings.controlGroup = controlGroupReading("/proc/self/cgroup", "/proc/self/mountinfo");
+  readings.addressSpace = softLimitReading(RLIMIT_AS, 0.0);
+  readings.dataSegment = softLimitReading(RLIMIT_DATA, 0.0);
+  // What the process maps counts only against a limit that is set; with
+  // neither set (the usual case) the status file is not read.  Without the
+  // mapped sizes the limits alone still bound the call.
   double addressSpace = 0.0;
   double data = 0.0;
-  if (mappedBytes("/proc/self/status", addressSpace, data)) {
-    readings.addressSpace = softLimitReading(RLIMIT_AS, addressSpace);
-    readings.dataSegment = softLimitReading(RLIMIT_DATA, data);
-  } else {
-    // Without the mapped sizes the limits alone still bound the call.
-    readings.addressSpace = softLimitReading(RLIMIT_AS, 0.0);
-    readings.dataSegment = softLimitReading(RLIMIT_DATA, 0.0);
+  if ((readings.addressSpace.present || readings.dataSegment.present) &&
+      mappedBytes("/proc/self/status", addressSpace, data)) {
+    readings.addressSpace.usedBytes = addressSpace;
+    readings.dataSegment.usedBytes = data;
   }
   return leastMemoryLimit(readings);
+}
+
+MemoryLimit memoryLimitFor(double neededBytes) {
+  if (neededBytes < smallestCheckedBytes) return MemoryLimit{MemoryLimitKind::none, 0.0, 0.0, 0.0};
+  return processMemoryLimit();
 }

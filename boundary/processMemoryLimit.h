@@ -14,8 +14,22 @@
 // less the group's use, where use leaves out the inactive file cache the
 // kernel can drop); the room under RLIMIT_AS (less the address space mapped,
 // VmSize) and under RLIMIT_DATA (less VmData).  A limit that cannot be read
-// is left out.
+// is left out.  Takes a few dozen microseconds: about a dozen small files.
 MemoryLimit processMemoryLimit();
+
+// Calls that need less storage than this are not compared with the limits.
+// Reading them costs more than the whole of a small call's work (a 5-by-5
+// optimalAssignment takes 5 us, the reading 20 to 100 us), and a shortfall
+// that small is not what the check is for: storage the process cannot have
+// at all.  Were a process that close to a limit, the allocator's
+// out-of-memory exception still reports it, or the host runs out at its own
+// next request.
+constexpr double smallestCheckedBytes = 4.0 * 1024 * 1024;
+
+// What a call needing `neededBytes` is compared with: processMemoryLimit()
+// from smallestCheckedBytes on, and for a smaller call (an empty one
+// included) MemoryLimitKind::none, which refuses nothing.
+MemoryLimit memoryLimitFor(double neededBytes);
 
 // The control-group part of that, from a file in the format of
 // /proc/self/cgroup and a mount table in that of /proc/self/mountinfo (tests

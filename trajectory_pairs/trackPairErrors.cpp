@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "blockStorage.h"
 #include "errorBlock.h"
 #include "kindWords.h"
 #include "mex.h"
@@ -105,10 +106,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   ListRows rowsB{static_cast<uint64_t>(countB), 0, 0};
   checkTrajectories(prhs[0], 0, worldCoordinates, rowsA);
   checkTrajectories(prhs[1], 1, worldCoordinates, rowsB);
-  // With an empty list nothing is evaluated or obtained: the limits are read
-  // only for a call that obtains storage.
-  if (countA > 0 && countB > 0 && blockStorageRefused(rowsA, rowsB, processMemoryLimit(), refusal))
-    refuseCall(refusal);
+  const MemoryLimit limit = memoryLimitFor(blockStorageBytes(rowsA, rowsB));
+  if (blockStorageRefused(rowsA, rowsB, limit, refusal)) refuseCall(refusal);
 
   // The host always provides at least one output slot; outputs beyond the
   // slots it provides are computed into scratch storage and dropped.

@@ -17,8 +17,9 @@
 //                                  the second, with the mode read from input 4;
 //                                  countTrajectoryRows gathers each list's rows
 //                                  on the way
-//   6. blockStorageRefused         the storage of the call against the memory limit
-//                                  (processMemoryLimit() in processMemoryLimit.h)
+//   6. blockStorageRefused         the storage of the call against the memory limit:
+//                                  memoryLimitFor(blockStorageBytes(listA, listB))
+//                                  of processMemoryLimit.h
 //
 // After these, every count and row count is below 2^31, every column
 // position read is a 32-bit value, and every element may be read as a

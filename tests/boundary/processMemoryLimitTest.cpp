@@ -88,12 +88,15 @@ TEST_F(ScratchTree, VersionOneIsUsedWhereTheMemoryControllerSitsThere) {
 }
 
 TEST_F(ScratchTree, VersionOneMountedAtTheContainersOwnGroup) {
-  write("cgroup", "4:memory:/docker/abc\n");
+  // The mount shows the hierarchy from the container's group down: the
+  // process's group /docker/abc/inner is the folder inner under it.
+  write("cgroup", "4:memory:/docker/abc/inner\n");
   write("mountinfo", "36 32 0:33 /docker/abc " + path("memory") + " ro - cgroup cgroup rw,memory\n");
   write("memory/memory.limit_in_bytes", "268435456\n");
+  write("memory/inner/memory.limit_in_bytes", "104857600\n");
   const MemoryLimitReading reading = read();
   ASSERT_TRUE(reading.present);
-  EXPECT_EQ(reading.limitBytes, 268435456.0);
+  EXPECT_EQ(reading.limitBytes, 104857600.0);
   EXPECT_EQ(reading.usedBytes, 0.0);
 }
 
@@ -200,6 +203,17 @@ TEST(ProcessMemoryLimit, AnAddressSpaceCapBelowTheOthersApplies) {
   EXPECT_EQ(least.limitBytes, static_cast<double>(cap));
   EXPECT_GT(least.roomBytes, 0.5 * (1 << 30));
   EXPECT_LE(least.roomBytes, 1.0 * (1 << 30));
+}
+
+TEST(ProcessMemoryLimit, OnlyCallsFromTheSmallestCheckedSizeOnAreCompared) {
+  const rlim_t cap = static_cast<rlim_t>(mapped("VmSize")) + (rlim_t{1} << 30);
+  SoftLimit limit(RLIMIT_AS, cap);
+  ASSERT_TRUE(limit.applied());
+  EXPECT_EQ(memoryLimitFor(0.0).kind, MemoryLimitKind::none);
+  EXPECT_EQ(memoryLimitFor(smallestCheckedBytes - 1.0).kind, MemoryLimitKind::none);
+  const MemoryLimit compared = memoryLimitFor(smallestCheckedBytes);
+  EXPECT_EQ(compared.kind, MemoryLimitKind::addressSpace);
+  EXPECT_EQ(compared.limitBytes, static_cast<double>(cap));
 }
 
 TEST(ProcessMemoryLimit, ADataCapBelowTheOthersApplies) {

@@ -127,9 +127,10 @@ class AddressSpaceCap {
 TEST(StorageLimit, BothCommandsRefuseCallsBeyondAnAddressSpaceCap) {
   // Under a cap of 256 MB beyond what is mapped: a 10-by-8000 cost matrix
   // pads to a 512 MB square, and 4000 by 4000 one-frame trajectories need
-  // 384 MB of blocks.  Calls a little smaller than the cap still run.
+  // 384 MB of blocks.  A call that is compared with the cap but fits (an
+  // 8 MB square) still runs.
   Array wide = standin::doubleMatrix(10, 8000);
-  Array narrow = standin::doubleMatrix(10, 200);
+  Array narrow = standin::doubleMatrix(10, 1000);
   std::vector<Array> lists[2];
   for (int list = 0; list < 2; ++list)
     for (int k = 0; k < 4000; ++k) lists[list].push_back(trajectory({{1.0 + list, 0, 0, 1, 1, 0, 0}}));
