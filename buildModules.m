@@ -56,7 +56,7 @@ for k = 1:size(modules, 1)
   end
   fprintf('Building %s\n', command);
   mex(flags{:}, ['-I' folder], sources{:});
-  copyfile(fullfile(folder, [command '.m']), fullfile(outputDir, [command '.m']));
+  copyfile(fullfile(root, 'toolbox', [command '.m']), fullfile(outputDir, [command '.m']));
 end
 fprintf('Modules and help files are in %s\n', outputDir);
 end
