@@ -1,5 +1,5 @@
-function outputDir = buildModules(outputDir)
-%BUILDMODULES  Builds the trackPairErrors and optimalAssignment modules with mex.
+function varargout = buildModules(outputDir)
+%BUILDMODULES  Builds the trackPairErrors and optimalAssignment modules.
 %
 %   buildModules
 %   buildModules(outputDir)
@@ -7,11 +7,14 @@ function outputDir = buildModules(outputDir)
 %
 %   Compiles both commands with the host's own mex (MATLAB's, or Octave's,
 %   which calls mkoctfile --mex) into outputDir, by default the folder
-%   build/mex beside this file, and copies each command's help file
-%   (trackPairErrors.m, optimalAssignment.m) next to its module.  Then
+%   toolbox beside this file, which holds the commands' help files and
+%   checkTrajectories.  Into any other folder it copies those files too, so
+%   that each help file lies beside its module.  Then
 %
-%     addpath(outputDir)
+%     addpath(outputDir)        % not needed for toolbox after addpath(genpath(...))
 %     help trackPairErrors
+%
+%   The folder is returned only when an output is requested.
 %
 %   A module is built from every .cpp file in its folder, the entry
 %   (trackPairErrors.cpp, optimalAssignment.cpp) first so that mex names the
@@ -20,8 +23,11 @@ function outputDir = buildModules(outputDir)
 %   C++17 compiler.
 
 root = fileparts(mfilename('fullpath'));
+toolbox = canonicalFolder(fullfile(root, 'toolbox'));
 if nargin < 1 || isempty(outputDir)
-  outputDir = fullfile(root, 'build', 'mex');
+  % Beside the help files: in one folder a module takes precedence over the
+  % .m file of the same name, whatever the order of the folders on the path.
+  outputDir = toolbox;
 end
 if ~exist(outputDir, 'dir')
   mkdir(outputDir);
@@ -59,7 +65,24 @@ for k = 1:size(modules, 1)
   end
   fprintf('Building %s\n', command);
   mex(flags{:}, ['-I' folder], ['-I' shared], sources{:});
-  copyfile(fullfile(folder, [command '.m']), fullfile(outputDir, [command '.m']));
 end
+if ~strcmp(outputDir, toolbox)
+  for file = {'trackPairErrors.m', 'optimalAssignment.m', 'checkTrajectories.m', 'Contents.m'}
+    copyfile(fullfile(toolbox, file{1}), fullfile(outputDir, file{1}));
+  end
+end
+% Let the host see the new modules at once, also where the folder was on
+% the path before they existed.
+rehash;
 fprintf('Modules and help files are in %s\n', outputDir);
+if nargout > 0
+  varargout{1} = outputDir;
+end
+end
+
+function folder = canonicalFolder(folder)
+% The folder as the host names it once it is the current folder.
+previous = cd(folder);
+folder = pwd;
+cd(previous);
 end

@@ -37,5 +37,12 @@ try
 catch refusal
   failures = expectSame(failures, 'refusal identifier', refusal.identifier, 'trackPairErrors:tooFewColumns');
 end
-finishTest(mfilename, failures, 4);
+for file = {'checkTrajectories.m', 'Contents.m'}
+  if ~exist(fullfile(built, file{1}), 'file')
+    failures{end + 1} = sprintf('%s not copied into %s', file{1}, built); %#ok<AGROW>
+  end
+end
+failures = expectSame(failures, 'checkTrajectories from the build folder', which('checkTrajectories'), ...
+                      fullfile(built, 'checkTrajectories.m'));
+finishTest(mfilename, failures, 5);
 end

@@ -41,7 +41,29 @@ for k = 1:size(commands, 1)
   end
   failures = checkExample(failures, command, text);
 end
-finishTest(mfilename, failures, size(commands, 1));
+
+% H1 lines, which lookfor shows: one line, "%NAME  What it does.", short
+% enough for a line of lookfor's listing.  The functions on the path here
+% must also be found by lookfor through a word of their H1 line.
+files = [fullfile(root, 'buildModules.m'), fullfile(root, 'examples', 'evaluateTrajectories.m'), ...
+         fullfile(root, 'toolbox', {'trackPairErrors.m', 'optimalAssignment.m', 'checkTrajectories.m'})];
+for k = 1:numel(files)
+  [~, name] = fileparts(files{k});
+  lines = regexp(fileread(files{k}), '\n', 'split');
+  h1 = lines{2};
+  if ~strncmp(h1, ['%' upper(name) '  '], numel(name) + 3) || numel(h1) > 75 || ~strcmp(lines{3}, '%')
+    failures{end + 1} = sprintf('%s: the H1 line "%s" is not one line "%%%s  ..." of at most 75 characters', ...
+                                files{k}, h1, upper(name)); %#ok<AGROW>
+  end
+  if ~isempty(which(name))
+    words = regexp(h1, '[a-z-]{6,}', 'match');
+    [found, descriptions] = lookfor(words{1});
+    if ~any(strcmp(found, name)) || ~any(strcmp(descriptions, h1(2:end)))
+      failures{end + 1} = sprintf('lookfor %s does not list %s with its H1 line', words{1}, name); %#ok<AGROW>
+    end
+  end
+end
+finishTest(mfilename, failures, size(commands, 1) + numel(files));
 end
 
 function failures = checkExample(failures, command, text)

@@ -5,6 +5,8 @@ function failures = expectSame(failures, label, actual, expected)
 problem = '';
 if ~strcmp(class(actual), class(expected))
   problem = sprintf('class %s, expected %s', class(actual), class(expected));
+elseif ischar(actual) && ~isequal(actual, expected)
+  problem = sprintf('"%s", expected "%s"', actual, expected);
 elseif ~isequal(size(actual), size(expected))
   problem = sprintf('size %s, expected %s', mat2str(size(actual)), mat2str(size(expected)));
 elseif isa(actual, 'double')
