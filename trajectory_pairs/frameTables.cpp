@@ -1,0 +1,64 @@
+#include "frameTables.h"
+
+#include <cmath>
+#include <limits>
+
+int64_t frameTableLength(const double* trajectory, int32_t rows) {
+  if (rows <= 0) return -1;
+  const double lowest = static_cast<double>(std::numeric_limits<int32_t>::min());
+  const double highest = static_cast<double>(std::numeric_limits<int32_t>::max());
+  double previous = -std::numeric_limits<double>::infinity();
+  for (int32_t r = 0; r < rows; ++r) {
+    const double frame = trajectory[r];
+    // NaN fails every one of these comparisons.
+    if (!(frame > previous && frame >= lowest && frame <= highest && frame == std::trunc(frame))) return -1;
+    previous = frame;
+  }
+  const int64_t span = static_cast<int64_t>(trajectory[rows - 1]) - static_cast<int64_t>(trajectory[0]) + 1;
+  return span <= 4 * static_cast<int64_t>(rows) + 16 ? span : -1;
+}
+
+int64_t frameTableStride(int64_t length) { return length + frameTablePadding; }
+
+int32_t frameTablePlanes(bool worldCoordinates) { return worldCoordinates ? 2 : 5; }
+
+void fillFrameTable(const double* trajectory, int32_t rows, bool worldCoordinates, double* values,
+                    uint8_t* present, FrameTable& table) {
+  table.firstFrame = static_cast<int32_t>(trajectory[0]);
+  table.lastFrame = static_cast<int32_t>(trajectory[rows - 1]);
+  table.stride = frameTableStride(static_cast<int64_t>(table.lastFrame) - table.firstFrame + 1);
+  table.values = values;
+  table.present = present;
+  const int64_t stride = table.stride;
+  const double notANumber = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+
+  for (int64_t f = 0; f < stride; ++f) present[f] = 0;
+  if (worldCoordinates) {
+    for (int64_t f = 0; f < 2 * stride; ++f) values[f] = notANumber;
+  } else {
+    for (int64_t f = 0; f < 4 * stride; ++f) values[f] = infinity;
+    for (int64_t f = 4 * stride; f < 5 * stride; ++f) values[f] = notANumber;
+  }
+
+  // Column c (from 1) of the trajectory begins at (c - 1) * rows.
+  const int64_t n = rows;
+  for (int32_t r = 0; r < rows; ++r) {
+    const int64_t f = static_cast<int64_t>(trajectory[r]) - table.firstFrame;
+    present[f] = 1;
+    if (worldCoordinates) {
+      values[worldXPlane * stride + f] = trajectory[6 * n + r];
+      values[worldYPlane * stride + f] = trajectory[7 * n + r];
+    } else {
+      const double left = trajectory[2 * n + r];
+      const double top = trajectory[3 * n + r];
+      const double width = trajectory[4 * n + r];
+      const double height = trajectory[5 * n + r];
+      values[boxLeftPlane * stride + f] = left;
+      values[boxTopPlane * stride + f] = top;
+      values[boxRightPlane * stride + f] = left + width;
+      values[boxBottomPlane * stride + f] = top + height;
+      values[boxAreaPlane * stride + f] = width * height;
+    }
+  }
+}
