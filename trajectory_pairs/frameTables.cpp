@@ -22,6 +22,30 @@ int64_t frameTableStride(int64_t length) { return length + frameTablePadding; }
 
 int32_t frameTablePlanes(bool worldCoordinates) { return worldCoordinates ? 2 : 5; }
 
+namespace {
+
+// Entries first to last - 1 of a table belong to no row.
+void markMissing(double* values, uint8_t* present, int64_t stride, bool worldCoordinates, int64_t first,
+                 int64_t last) {
+  const double notANumber = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (int64_t f = first; f < last; ++f) {
+    present[f] = 0;
+    if (worldCoordinates) {
+      values[worldXPlane * stride + f] = notANumber;
+      values[worldYPlane * stride + f] = notANumber;
+    } else {
+      values[boxLeftPlane * stride + f] = infinity;
+      values[boxTopPlane * stride + f] = infinity;
+      values[boxRightPlane * stride + f] = infinity;
+      values[boxBottomPlane * stride + f] = infinity;
+      values[boxAreaPlane * stride + f] = notANumber;
+    }
+  }
+}
+
+}  // namespace
+
 void fillFrameTable(const double* trajectory, int32_t rows, bool worldCoordinates, double* values,
                     uint8_t* present, FrameTable& table) {
   table.firstFrame = static_cast<int32_t>(trajectory[0]);
@@ -30,21 +54,16 @@ void fillFrameTable(const double* trajectory, int32_t rows, bool worldCoordinate
   table.values = values;
   table.present = present;
   const int64_t stride = table.stride;
-  const double notANumber = std::numeric_limits<double>::quiet_NaN();
-  const double infinity = std::numeric_limits<double>::infinity();
 
-  for (int64_t f = 0; f < stride; ++f) present[f] = 0;
-  if (worldCoordinates) {
-    for (int64_t f = 0; f < 2 * stride; ++f) values[f] = notANumber;
-  } else {
-    for (int64_t f = 0; f < 4 * stride; ++f) values[f] = infinity;
-    for (int64_t f = 4 * stride; f < 5 * stride; ++f) values[f] = notANumber;
-  }
-
-  // Column c (from 1) of the trajectory begins at (c - 1) * rows.
+  // Every entry is written once, in order: the frames the rows skip and the
+  // padding as belonging to no row.  Column c (from 1) of the trajectory
+  // begins at (c - 1) * rows.
   const int64_t n = rows;
+  int64_t next = 0;
   for (int32_t r = 0; r < rows; ++r) {
     const int64_t f = static_cast<int64_t>(trajectory[r]) - table.firstFrame;
+    markMissing(values, present, stride, worldCoordinates, next, f);
+    next = f + 1;
     present[f] = 1;
     if (worldCoordinates) {
       values[worldXPlane * stride + f] = trajectory[6 * n + r];
@@ -61,4 +80,5 @@ void fillFrameTable(const double* trajectory, int32_t rows, bool worldCoordinate
       values[boxAreaPlane * stride + f] = width * height;
     }
   }
+  markMissing(values, present, stride, worldCoordinates, next, stride);
 }
