@@ -11,9 +11,9 @@
 #define FRAME_LOOP_DISPATCH 0
 #endif
 
-// The frame loop: every frame of the span two trajectories share, taken
-// frameTableBlock frames at a time, one frame per lane.  Why each lane counts
-// exactly what compute counts for its frame:
+// The frame loop: every frame of the span two trajectories share, a block of
+// frameTableBlock frames at a time, each frame in a vector lane of its own.
+// Why each lane counts exactly what compute counts for its frame:
 //
 //  - A frame both trajectories have: its lane reads the values that
 //    computeDistances reads for the two rows, from the tables, where the

@@ -137,10 +137,9 @@ SideCounts walkOneSide(const double* firstData, int32_t m, const double* secondD
 
 // Row i of A against row j of B, measured from both sides: adds 1 to failingA
 // when A's measure fails the threshold and 1 to failingB when B's does.  The
-// world distance of a pair is the same from either
-// side (a - b is exactly -(b - a)); the overlap ratio can depend on which box
-// is the own one when an edge is NaN, so its intersection is formed from each
-// side.
+// world distance of a pair is the same from either side (a - b is exactly
+// -(b - a)); the overlap ratio can depend on which box is the own one when an
+// edge is NaN, so its intersection is formed from each side.
 template <bool worldCoordinates>
 inline void measureBothSides(const Columns& a, int32_t i, const Columns& b, int32_t j, double threshold,
                              int64_t& failingA, int64_t& failingB) {
