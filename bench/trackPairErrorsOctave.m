@@ -13,7 +13,8 @@ function trackPairErrorsOctave(listFile, resultFile)
 %
 %     mode today_ms previous_ms evaluated_rows identical|DIFFER
 %
-%   with the median time of a call of each.  Both modules must be on the path.
+%   with the median time of a call of each, and fails once both modes are
+%   written if any block differed.  Both modules must be on the path.
 
 values = readDoubles(listFile);
 countA = values(1);
@@ -26,6 +27,7 @@ position = 6;
 pairs = countA * countB;
 
 repetitions = 5;
+allIdentical = true;
 output = fopen(resultFile, 'w');
 for mode = {'world', 'box'}
   name = mode{1};
@@ -50,6 +52,7 @@ for mode = {'world', 'box'}
     previous(r) = toc(started);
     identical = identical && sameBits({pairCost, missesB, missesA}, expected);
   end
+  allIdentical = allIdentical && identical;
   verdict = 'identical';
   if ~identical
     verdict = 'DIFFER';
@@ -61,6 +64,9 @@ for mode = {'world', 'box'}
           verdict);
 end
 fclose(output);
+if ~allIdentical
+  error('trackPairErrorsOctave:blocksDiffer', 'the module''s blocks differ from compute''s');
+end
 end
 
 function values = readDoubles(path)
