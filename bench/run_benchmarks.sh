@@ -4,7 +4,9 @@
 #    transcription of the solver on the same matrices (n = 500 to 4000;
 #    uniform reals, integers 0-99, user-shaped), with the totals compared;
 #  - the peak memory of a solve;
-#  - the trackPairErrors block against its step-by-step baseline.
+#  - the trackPairErrors block against the previous release and its
+#    step-by-step baseline, beside one plain read of the rows involved, in
+#    the core and through the module in GNU Octave.
 # Takes about five minutes on a 16-core machine; the timed runs use one core.
 #
 #   bash bench/run_benchmarks.sh            (build folder: build-bench)
@@ -15,10 +17,12 @@ build="${BUILD_DIR:-$root/build-bench}"
 work="$build/bench-results"
 data="$build/bench-data"
 
-bash "$root/scripts/install_dependencies.sh" cmake make g++ libbenchmark-dev python3-scipy python3-numpy time
+bash "$root/scripts/install_dependencies.sh" cmake make g++ libbenchmark-dev python3-scipy python3-numpy time \
+  octave liboctave-dev
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target assignment_benchmark track_pair_errors_benchmark
+cmake --build "$build" --parallel "$(nproc)" --target assignment_benchmark track_pair_errors_benchmark \
+  trackPairErrors_octave trackPairErrorsPrevious_octave
 bench="$build/bench/assignment_benchmark"
 mkdir -p "$work" "$data"
 
@@ -48,10 +52,16 @@ for n in 500 1000 2000 4000; do
   done
 done
 
-echo "== trackPairErrors block against the baseline"
-"$build/bench/track_pair_errors_benchmark" --benchmark_filter="^(baseline|fillErrorBlock)" \
+echo "== trackPairErrors block against the previous release and the baseline"
+"$build/bench/track_pair_errors_benchmark" --benchmark_filter="^(baseline|previous_release|fillErrorBlock|read_limit)" \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$work/track.json" --benchmark_out_format=json | grep -E 'median|identical|DIFFER|pairs whose'
+  --benchmark_out="$work/track.json" --benchmark_out_format=json \
+  | grep -E 'median|identical|DIFFER|pairs whose|copies run'
+
+echo "== trackPairErrors through the module in GNU Octave, today's and the previous release's"
+"$build/bench/track_pair_errors_benchmark" write-lists "$data"
+OCTAVE_HISTFILE=/dev/null octave-cli --no-gui --norc --path "$build/octave" --path "$root/bench" \
+  --eval "trackPairErrorsOctave('$data/track-lists.bin', '$work/track-octave.txt')"
 
 echo
 /usr/bin/python3 "$root/bench/summarize.py" "$work"

@@ -5,8 +5,9 @@
 
 WORK_DIR holds solver.json (Google Benchmark, assignment_benchmark),
 scipy.json (scipyTiming.py), totals.txt (assignment_benchmark totals),
-memory.txt (peak resident sizes from /usr/bin/time -v) and track.json
-(Google Benchmark, track_pair_errors_benchmark).
+memory.txt (peak resident sizes from /usr/bin/time -v), track.json
+(Google Benchmark, track_pair_errors_benchmark) and track-octave.txt
+(trackPairErrorsOctave.m).
 """
 import json
 import sys
@@ -91,31 +92,58 @@ def memory_table(work):
 def track_table(work):
     found = medians(work / "track.json")
     print("trackPairErrors block: 1000 x 1000 synthetic trajectories of 100-400 frames in 3000, a tenth")
-    print("of the frames missing; fillErrorBlock against the step-by-step baseline, median of 5 runs.")
+    print("of the frames missing; fillErrorBlock against the previous release's block filler and the")
+    print("step-by-step baseline, median of 5 runs; the read limit is one plain read of the frame numbers")
+    print("and the mode's columns of the rows in the common span of every evaluated pair.")
     print()
-    header = (f"{'mode':6s} {'baseline ms':>11s} {'ours ms':>8s} {'ours/base':>9s} {'base ns/row':>11s} "
-              f"{'ours ns/row':>11s} {'base pairs/s':>12s} {'ours pairs/s':>12s} {'base storage':>13s} "
-              f"{'ours storage':>13s}")
+    header = (f"{'mode':6s} {'baseline ms':>11s} {'previous ms':>11s} {'ours ms':>8s} {'ours/prev':>9s} "
+              f"{'read ms':>8s} {'prev ns/row':>11s} {'ours ns/row':>11s} {'read ns/row':>11s} "
+              f"{'ours pairs/s':>12s} {'ours storage':>13s}")
     print(header)
     print("-" * len(header))
     for world, mode in ((1, "world"), (0, "box")):
         base = found.get(f"baseline/world:{world}")
+        previous = found.get(f"previous_release/world:{world}")
         mine = found.get(f"fillErrorBlock/world:{world}")
-        base_storage = found.get(f"baseline_working_storage/world:{world}")
+        read = found.get(f"read_limit/world:{world}")
         my_storage = found.get(f"fillErrorBlock_working_storage/world:{world}")
-        if not (base and mine and base_storage and my_storage):
+        if not (base and previous and mine and read and my_storage):
             continue
         rows = base["evaluated_rows"]
-        print(f"{mode:6s} {base['ms']:11.1f} {mine['ms']:8.1f} {mine['ms'] / base['ms']:9.2f} "
-              f"{base['ms'] * 1e6 / rows:11.2f} {mine['ms'] * 1e6 / rows:11.2f} "
-              f"{base['pairs_per_s'] / 1e6:11.2f}M {mine['pairs_per_s'] / 1e6:11.2f}M "
-              f"{base_storage['ms']:6.1f} ms {base_storage['ms'] / base['ms']:3.0%} "
-              f"{my_storage['ms']:6.2f} ms {my_storage['ms'] / mine['ms']:3.0%}")
+        print(f"{mode:6s} {base['ms']:11.1f} {previous['ms']:11.1f} {mine['ms']:8.1f} "
+              f"{mine['ms'] / previous['ms']:9.2f} {read['ms']:8.1f} {previous['ms'] * 1e6 / rows:11.2f} "
+              f"{mine['ms'] * 1e6 / rows:11.2f} {read['ms'] * 1e6 / rows:11.2f} "
+              f"{mine['pairs_per_s'] / 1e6:11.2f}M {my_storage['ms']:6.2f} ms {my_storage['ms'] / mine['ms']:3.0%}")
+    copies = {0: "AVX-512", 1: "AVX2", 2: "plain"}
+    for world, mode in ((1, "world"), (0, "box")):
+        times = [f"{copies.get(c, c)} {found[name]['ms']:.1f} ms" for c in copies
+                 if (name := f"fillErrorBlock_copy/world:{world}/copy:{c}") in found]
+        if times:
+            print(f"{mode} mode, each copy of the frame loop this processor runs: {', '.join(times)}")
     pairs = next(iter(found.values()))
-    print(f"\n{int(pairs['evaluated_pairs'])} pairs whose spans meet, {int(pairs['evaluated_rows'])} rows in them; "
-          "ns/row counts the rows of both\ntrajectories of those pairs. Storage: the time of obtaining (and "
-          "filling) working storage alone, and its share\nof the whole: the baseline's four arrays per "
-          "evaluated pair, our frame tables once per block.")
+    print(f"\n{int(pairs['evaluated_pairs'])} pairs whose spans meet, {int(pairs['evaluated_rows'])} rows in them, "
+          f"{int(pairs['common_frames'])} frames in their common spans; ns/row counts the rows of both\n"
+          "trajectories of those pairs. Storage: the time of obtaining and filling the frame tables alone, "
+          "once per block,\nand its share of the whole.")
+    print()
+
+
+def track_octave_table(work):
+    path = work / "track-octave.txt"
+    if not path.exists():
+        return
+    print("trackPairErrors through the module in GNU Octave (octave-cli, mkoctfile builds of today's module and")
+    print("the previous release's), the same lists, median of 5 calls each, blocks checked against compute's.")
+    print()
+    header = f"{'mode':6s} {'previous ms':>11s} {'ours ms':>8s} {'ours/prev':>9s} {'ours ns/row':>11s}  blocks"
+    print(header)
+    print("-" * len(header))
+    for line in path.read_text().split("\n"):
+        if not line.strip():
+            continue
+        mode, ours, previous, rows, verdict = line.split()
+        ours, previous, rows = float(ours), float(previous), float(rows)
+        print(f"{mode:6s} {previous:11.1f} {ours:8.1f} {ours / previous:9.2f} {ours * 1e6 / rows:11.2f}  {verdict}")
     print()
 
 
@@ -124,6 +152,7 @@ def main():
     solver_table(work)
     memory_table(work)
     track_table(work)
+    track_octave_table(work)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,20 @@
 // Times the filling of a whole error block for two synthetic lists of
-// trajectories, in both modes: the library's fillErrorBlock against the
-// step-by-step baseline (and against the library's own compute called pair by
-// pair), and apart from them what each spends on working storage: the
-// baseline's four arrays, obtained and released for every pair whose spans
-// meet, and the library's frame tables, obtained once per block.  Before timing anything it fills the blocks both ways and stops with
-// an error unless they agree bit for bit.
+// trajectories, in both modes: the library's fillErrorBlock (with the best
+// copy of its frame loop, and with each copy this processor runs) against the
+// previous release's block filler, the step-by-step baseline and the
+// library's own compute called pair by pair; apart from them what each spends
+// on working storage (the baseline's four arrays, obtained and released for
+// every pair whose spans meet, and the library's frame tables, obtained once
+// per block); and, as the limit a loop over the frames could approach, one
+// plain read of the rows involved.  Before timing anything it fills the
+// blocks every way and stops with an error unless they agree bit for bit.
+//
+//   track_pair_errors_benchmark [Google Benchmark options]
+//   track_pair_errors_benchmark write-lists DIR
+//
+// The second form writes the two lists and compute's blocks for both modes
+// to DIR/track-lists.bin, for the timing of the module in GNU Octave
+// (trackPairErrorsOctave.m).
 //
 // The lists: 1000 ground-truth trajectories of 100 to 400 frames in a
 // 3000-frame sequence, and 1000 tracker trajectories, each a noisy copy of
@@ -19,11 +29,15 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "baselinePairEvaluation.h"
 #include "errorBlock.h"
+#include "frameLoopInstructionSet.h"
+#include "frameTables.h"
 #include "pairEvaluation.h"
+#include "previousRelease.h"
 
 namespace {
 
@@ -142,7 +156,8 @@ bool spansMeet(const Lists& l, int32_t a, int32_t b) {
 
 struct EvaluatedPairs {
   int64_t pairs = 0;
-  int64_t rows = 0;  // rows of both trajectories of every such pair
+  int64_t rows = 0;          // rows of both trajectories of every such pair
+  int64_t commonFrames = 0;  // frames of the span the two share, over all such pairs
 };
 
 const EvaluatedPairs& evaluatedPairs() {
@@ -152,8 +167,13 @@ const EvaluatedPairs& evaluatedPairs() {
     for (int32_t a = 0; a < trajectoriesPerList; ++a)
       for (int32_t b = 0; b < trajectoriesPerList; ++b)
         if (spansMeet(l, a, b)) {
+          const std::size_t ka = static_cast<std::size_t>(a);
+          const std::size_t kb = static_cast<std::size_t>(b);
           ++e.pairs;
-          e.rows += l.rowsA[static_cast<std::size_t>(a)] + l.rowsB[static_cast<std::size_t>(b)];
+          e.rows += l.rowsA[ka] + l.rowsB[kb];
+          const double first = std::max(l.dataA[ka][0], l.dataB[kb][0]);
+          const double last = std::min(l.dataA[ka][l.rowsA[ka] - 1], l.dataB[kb][l.rowsB[kb] - 1]);
+          e.commonFrames += static_cast<int64_t>(last - first) + 1;
         }
     return e;
   }();
@@ -190,6 +210,20 @@ void fillLibrary(bool world, Blocks& out) {
                  out.missesA.data());
 }
 
+void fillLibraryUsing(FrameLoopInstructionSet isa, bool world, Blocks& out) {
+  const Lists& l = lists();
+  fillErrorBlockUsing(isa, l.dataA.data(), l.rowsA.data(), trajectoriesPerList, l.dataB.data(), l.rowsB.data(),
+                      trajectoriesPerList, thresholdFor(world), world, out.pairCost.data(), out.missesB.data(),
+                      out.missesA.data());
+}
+
+void fillPreviousRelease(bool world, Blocks& out) {
+  const Lists& l = lists();
+  previous::fillErrorBlock(l.dataA.data(), l.rowsA.data(), trajectoriesPerList, l.dataB.data(), l.rowsB.data(),
+                           trajectoriesPerList, thresholdFor(world), world, out.pairCost.data(), out.missesB.data(),
+                           out.missesA.data());
+}
+
 // The library's per-pair compute, called as the block filler once did.
 void fillWithCompute(bool world, Blocks& out) {
   const Lists& l = lists();
@@ -212,6 +246,7 @@ void setCounters(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
   state.counters["evaluated_pairs"] = static_cast<double>(e.pairs);
   state.counters["evaluated_rows"] = static_cast<double>(e.rows);
+  state.counters["common_frames"] = static_cast<double>(e.commonFrames);
 }
 
 template <void (*fill)(bool, Blocks&)>
@@ -254,29 +289,135 @@ void timeWorkingStorage(benchmark::State& state) {
 // What the library spends on its working storage: the frame tables of both
 // lists, obtained and filled once per block.
 void timeFrameTables(benchmark::State& state) {
+  const bool world = state.range(0) != 0;
   const Lists& l = lists();
+  const auto planes = static_cast<std::size_t>(frameTablePlanes(world));
   for (auto _ : state) {
     for (int list = 0; list < 2; ++list) {
       const std::vector<const double*>& data = list == 0 ? l.dataA : l.dataB;
       const std::vector<int32_t>& rows = list == 0 ? l.rowsA : l.rowsB;
-      std::vector<int64_t> lengths(data.size());
+      std::vector<int64_t> strides(data.size());
       std::size_t total = 0;
       for (std::size_t k = 0; k < data.size(); ++k) {
-        lengths[k] = frameTableLength(data[k], rows[k]);
-        if (lengths[k] > 0) total += static_cast<std::size_t>(lengths[k]);
+        const int64_t length = frameTableLength(data[k], rows[k]);
+        strides[k] = length > 0 ? frameTableStride(length) : 0;
+        total += static_cast<std::size_t>(strides[k]);
       }
-      std::vector<int32_t> rowOfFrame(total);
+      std::vector<double> values(planes * total);
+      std::vector<uint8_t> present(total);
       std::vector<FrameTable> tables(data.size());
       std::size_t offset = 0;
       for (std::size_t k = 0; k < data.size(); ++k) {
-        if (lengths[k] <= 0) continue;
-        fillFrameTable(data[k], rows[k], rowOfFrame.data() + offset, tables[k]);
-        offset += static_cast<std::size_t>(lengths[k]);
+        if (strides[k] == 0) continue;
+        fillFrameTable(data[k], rows[k], world, values.data() + planes * offset, present.data() + offset, tables[k]);
+        offset += static_cast<std::size_t>(strides[k]);
       }
-      benchmark::DoNotOptimize(rowOfFrame.data());
+      benchmark::DoNotOptimize(values.data());
+      benchmark::DoNotOptimize(present.data());
       benchmark::DoNotOptimize(tables.data());
       benchmark::ClobberMemory();
     }
+  }
+  setCounters(state);
+}
+
+// The rows of one pair whose spans meet that lie in the span the two share:
+// the rows any evaluation of the pair must read.
+struct CommonRows {
+  const double* a;
+  const double* b;
+  int32_t rowsA, fromA, toA;  // rows fromA to toA - 1 of A
+  int32_t rowsB, fromB, toB;
+};
+
+int32_t firstRowFrom(const double* frames, int32_t rows, double frame) {
+  return static_cast<int32_t>(std::lower_bound(frames, frames + rows, frame) - frames);
+}
+
+const std::vector<CommonRows>& commonRows() {
+  static const std::vector<CommonRows> found = [] {
+    const Lists& l = lists();
+    std::vector<CommonRows> pairs;
+    for (int32_t a = 0; a < trajectoriesPerList; ++a)
+      for (int32_t b = 0; b < trajectoriesPerList; ++b) {
+        if (!spansMeet(l, a, b)) continue;
+        const double* ta = l.dataA[static_cast<std::size_t>(a)];
+        const double* tb = l.dataB[static_cast<std::size_t>(b)];
+        const int32_t ra = l.rowsA[static_cast<std::size_t>(a)];
+        const int32_t rb = l.rowsB[static_cast<std::size_t>(b)];
+        const double first = std::max(ta[0], tb[0]);
+        const double last = std::min(ta[ra - 1], tb[rb - 1]);
+        pairs.push_back({ta, tb, ra, firstRowFrom(ta, ra, first), firstRowFrom(ta, ra, last + 0.5), rb,
+                         firstRowFrom(tb, rb, first), firstRowFrom(tb, rb, last + 0.5)});
+      }
+    return pairs;
+  }();
+  return found;
+}
+
+// Sum of entries from to to - 1 of a column, eight at a time into
+// independent sums, so that the loads and not the additions set the pace.
+// The vectors never cross a call between the two copies below.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Doubles4 __attribute__((vector_size(4 * sizeof(double))));
+[[gnu::always_inline]] inline Doubles4 load4(const double* p) {
+  Doubles4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline Doubles4 columnSum(const double* column, int32_t from, int32_t to) {
+  Doubles4 first = {};
+  Doubles4 second = {};
+  int32_t r = from;
+  for (; r + 8 <= to; r += 8) {
+    first += load4(column + r);
+    second += load4(column + r + 4);
+  }
+  double rest = 0.0;
+  for (; r < to; ++r) rest += column[r];
+  return first + second + rest;
+}
+
+// One plain read of what an evaluation of the block has to read at least:
+// the frame numbers and the mode's columns (from 1) of the rows in the
+// common span of every pair whose spans meet, each summed once.  Compiled
+// for AVX2 and for plain x86-64; the loader picks one once.
+__attribute__((target_clones("avx2", "default"))) double readCommonRows(const std::vector<CommonRows>& pairs,
+                                                                           int firstColumn, int lastColumn) {
+  Doubles4 sum = {};
+  for (const CommonRows& p : pairs) {
+    sum += columnSum(p.a, p.fromA, p.toA) + columnSum(p.b, p.fromB, p.toB);
+    for (int c = firstColumn; c <= lastColumn; ++c)
+      sum += columnSum(p.a + static_cast<std::ptrdiff_t>(c - 1) * p.rowsA, p.fromA, p.toA) +
+             columnSum(p.b + static_cast<std::ptrdiff_t>(c - 1) * p.rowsB, p.fromB, p.toB);
+  }
+  return sum[0] + sum[1] + sum[2] + sum[3];
+}
+
+void timeReadLimit(benchmark::State& state) {
+  const bool world = state.range(0) != 0;
+  const std::vector<CommonRows>& pairs = commonRows();
+  for (auto _ : state) {
+    const double sum = world ? readCommonRows(pairs, 7, 8) : readCommonRows(pairs, 3, 6);
+    benchmark::DoNotOptimize(sum);
+  }
+  setCounters(state);
+}
+
+// Each copy of the frame loop that this processor runs.
+void timeCopy(benchmark::State& state) {
+  const bool world = state.range(0) != 0;
+  const auto isa = static_cast<FrameLoopInstructionSet>(state.range(1));
+  if (!frameLoopInstructionSetRuns(isa)) {
+    state.SkipWithError("this processor does not run that copy");
+    return;
+  }
+  Blocks out;
+  for (auto _ : state) {
+    fillLibraryUsing(isa, world, out);
+    benchmark::DoNotOptimize(out.pairCost.data());
+    benchmark::ClobberMemory();
   }
   setCounters(state);
 }
@@ -285,40 +426,118 @@ void modeArguments(benchmark::internal::Benchmark* b) {
   b->ArgName("world")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
 
+void copyArguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"world", "copy"})->Unit(benchmark::kMillisecond)->MinTime(0.5);
+  for (const int64_t world : {1, 0})
+    for (const auto isa : {FrameLoopInstructionSet::avx512, FrameLoopInstructionSet::avx2, FrameLoopInstructionSet::plain})
+      if (frameLoopInstructionSetRuns(isa)) b->Args({world, static_cast<int64_t>(isa)});
+}
+
 BENCHMARK(timeFill<fillBaseline>)->Name("baseline")->Apply(modeArguments);
 BENCHMARK(timeFill<fillWithCompute>)->Name("compute_per_pair")->Apply(modeArguments);
+BENCHMARK(timeFill<fillPreviousRelease>)->Name("previous_release")->Apply(modeArguments);
 BENCHMARK(timeFill<fillLibrary>)->Name("fillErrorBlock")->Apply(modeArguments);
+BENCHMARK(timeCopy)->Name("fillErrorBlock_copy")->Apply(copyArguments);
+BENCHMARK(timeReadLimit)->Name("read_limit")->Apply(modeArguments);
 BENCHMARK(timeWorkingStorage)->Name("baseline_working_storage")->Apply(modeArguments);
 BENCHMARK(timeFrameTables)->Name("fillErrorBlock_working_storage")->Apply(modeArguments);
 
-// The library's blocks must equal the baseline's, and so must those of the
-// library's own per-pair compute.
+const char* copyName(FrameLoopInstructionSet isa) {
+  switch (isa) {
+    case FrameLoopInstructionSet::avx512:
+      return "AVX-512";
+    case FrameLoopInstructionSet::avx2:
+      return "AVX2";
+    case FrameLoopInstructionSet::plain:
+      return "plain";
+  }
+  return "?";
+}
+
+// The library's blocks, with every copy of the frame loop that runs here,
+// must equal those of the library's own per-pair compute, bit for bit, and so
+// must the previous release's and the baseline's.
 bool resultsAgree() {
   bool agree = true;
+  std::printf("frame loop copies run here:");
+  for (const auto isa : {FrameLoopInstructionSet::avx512, FrameLoopInstructionSet::avx2, FrameLoopInstructionSet::plain})
+    if (frameLoopInstructionSetRuns(isa)) std::printf(" %s", copyName(isa));
+  std::printf("; fillErrorBlock takes %s\n", copyName(bestFrameLoopInstructionSet()));
   for (const bool world : {true, false}) {
     Blocks expected;
-    Blocks library;
-    Blocks perPair;
-    fillBaseline(world, expected);
-    fillLibrary(world, library);
-    fillWithCompute(world, perPair);
-    const bool same = library == expected && perPair == expected;
+    fillWithCompute(world, expected);
+    std::string verdicts;
+    bool same = true;
+    const auto check = [&](const char* what, const Blocks& blocks) {
+      const bool equal = blocks == expected;
+      verdicts += std::string(equal ? ", identical: " : ", DIFFER: ") + what;
+      same = same && equal;
+    };
+    Blocks blocks;
+    fillLibrary(world, blocks);
+    check("fillErrorBlock", blocks);
+    for (const auto isa : {FrameLoopInstructionSet::avx512, FrameLoopInstructionSet::avx2, FrameLoopInstructionSet::plain})
+      if (frameLoopInstructionSetRuns(isa)) {
+        fillLibraryUsing(isa, world, blocks);
+        check(copyName(isa), blocks);
+      }
+    fillPreviousRelease(world, blocks);
+    check("previous release", blocks);
+    fillBaseline(world, blocks);
+    check("baseline", blocks);
     double misses = 0.0;
     for (const double m : expected.pairCost) misses += m;
-    std::printf("%s mode: blocks %s the baseline's (sum of pairCost %.0f)\n", world ? "world" : "box",
-                same ? "identical to" : "DIFFER FROM", misses);
+    std::printf("%s mode: blocks against compute's (sum of pairCost %.0f)%s\n", world ? "world" : "box", misses,
+                verdicts.c_str());
     agree = agree && same;
   }
   const EvaluatedPairs& e = evaluatedPairs();
-  std::printf("%d x %d trajectories, %lld pairs whose spans meet, %lld rows in them\n", trajectoriesPerList,
-              trajectoriesPerList, static_cast<long long>(e.pairs), static_cast<long long>(e.rows));
+  std::printf("%d x %d trajectories, %lld pairs whose spans meet, %lld rows in them, %lld frames in their common spans\n",
+              trajectoriesPerList, trajectoriesPerList, static_cast<long long>(e.pairs), static_cast<long long>(e.rows),
+              static_cast<long long>(e.commonFrames));
   std::fflush(stdout);
   return agree;
+}
+
+// The lists and compute's blocks for both modes, as doubles: a header of
+// countA, countB, the world and box thresholds and the evaluated rows; then
+// each trajectory of A and of B as its row count and its 8 * rows values;
+// then the three blocks of world mode and those of box mode, pairCost,
+// missesB, missesA, column-major.
+int writeLists(const std::string& folder) {
+  const Lists& l = lists();
+  const std::string path = folder + "/track-lists.bin";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(path.c_str());
+    return 1;
+  }
+  std::vector<double> out = {trajectoriesPerList, trajectoriesPerList, worldThreshold, boxThreshold,
+                             static_cast<double>(evaluatedPairs().rows)};
+  for (const auto* list : {&l.a, &l.b})
+    for (const std::vector<double>& t : *list) {
+      out.push_back(static_cast<double>(t.size() / 8));
+      out.insert(out.end(), t.begin(), t.end());
+    }
+  for (const bool world : {true, false}) {
+    Blocks expected;
+    fillWithCompute(world, expected);
+    for (const auto* block : {&expected.pairCost, &expected.missesB, &expected.missesA})
+      out.insert(out.end(), block->begin(), block->end());
+  }
+  const bool written = std::fwrite(out.data(), sizeof(double), out.size(), file) == out.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::perror(path.c_str());
+    return 1;
+  }
+  std::printf("wrote %s\n", path.c_str());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "write-lists") return writeLists(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!resultsAgree()) return 1;

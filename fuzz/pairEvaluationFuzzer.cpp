@@ -1,6 +1,10 @@
 // Frame correspondence, per-frame measures and pair evaluation on two
 // trajectories of any size holding any doubles: no crash, no sanitizer
-// report, and the properties each step promises.
+// report, and the properties each step promises.  The block filler and the
+// frame loop over frame tables must give compute's results with every copy
+// of the loop that this processor runs; each input is also tried with its
+// frame numbers made whole and strictly increasing, so that both
+// trajectories get frame tables.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -8,6 +12,9 @@
 #include "computeDistances.h"
 #include "correspondingFrames.h"
 #include "errorBlock.h"
+#include "frameLoopInstructionSet.h"
+#include "frameTableEvaluation.h"
+#include "frameTables.h"
 #include "fuzzValues.h"
 #include "pairEvaluation.h"
 
@@ -18,6 +25,13 @@ using fuzzvalues::require;
 using fuzzvalues::sameDouble;
 
 constexpr int32_t columns = 8;
+
+std::vector<FrameLoopInstructionSet> runningCopies() {
+  std::vector<FrameLoopInstructionSet> copies;
+  for (const auto isa : {FrameLoopInstructionSet::avx512, FrameLoopInstructionSet::avx2, FrameLoopInstructionSet::plain})
+    if (frameLoopInstructionSetRuns(isa)) copies.push_back(isa);
+  return copies;
+}
 
 struct Trajectory {
   std::vector<double> data;
@@ -135,20 +149,67 @@ void checkPair(const Trajectory& a, const Trajectory& b, double threshold, bool 
                         missesB == missesOf(measuresB, threshold, world)),
           "counts differ from the measures");
 
-  // The block filler gives each pair what compute gives it.
+  // The block filler gives each pair what compute gives it, with every copy
+  // of its frame loop that runs here.
   const double* listA[2] = {a.data.data(), b.data.data()};
   const int32_t rowsA[2] = {a.rows, b.rows};
   const double* listB[1] = {b.data.data()};
   const int32_t rowsB[1] = {b.rows};
-  std::vector<double> blocks(6, -1.0);
-  fillErrorBlock(listA, rowsA, 2, listB, rowsB, 1, threshold, world, blocks.data(), blocks.data() + 2,
-                 blocks.data() + 4);
-  require(sameDouble(blocks[0], pairCost) && sameDouble(blocks[2], missesB) && sameDouble(blocks[4], missesA),
-          "block element differs from compute");
   double pairCostBB = -1, missesBB2 = -1, missesBB1 = -1;
   compute(b.data.data(), b.data.data(), dimsB, dimsB, threshold, world, pairCostBB, missesBB2, missesBB1);
-  require(sameDouble(blocks[1], pairCostBB) && sameDouble(blocks[3], missesBB2) && sameDouble(blocks[5], missesBB1),
-          "block element differs from compute");
+  for (const FrameLoopInstructionSet isa : runningCopies()) {
+    std::vector<double> blocks(6, -1.0);
+    fillErrorBlockUsing(isa, listA, rowsA, 2, listB, rowsB, 1, threshold, world, blocks.data(), blocks.data() + 2,
+                        blocks.data() + 4);
+    require(sameDouble(blocks[0], pairCost) && sameDouble(blocks[2], missesB) && sameDouble(blocks[4], missesA),
+            "block element differs from compute");
+    require(sameDouble(blocks[1], pairCostBB) && sameDouble(blocks[3], missesBB2) &&
+                sameDouble(blocks[5], missesBB1),
+            "block element differs from compute");
+  }
+
+  // Straight from the frame tables, when both trajectories get one: every
+  // copy of the frame loop gives compute's results, and reads only the
+  // tables (heap storage of exactly their size).
+  const int64_t lengthA = frameTableLength(a.frames(), a.rows);
+  const int64_t lengthB = frameTableLength(b.frames(), b.rows);
+  if (lengthA <= 0 || lengthB <= 0) return;
+  const int64_t strideA = frameTableStride(lengthA);
+  const int64_t strideB = frameTableStride(lengthB);
+  const auto planes = static_cast<size_t>(frameTablePlanes(world));
+  std::vector<double> valuesA(planes * static_cast<size_t>(strideA));
+  std::vector<double> valuesB(planes * static_cast<size_t>(strideB));
+  std::vector<uint8_t> presentA(static_cast<size_t>(strideA));
+  std::vector<uint8_t> presentB(static_cast<size_t>(strideB));
+  FrameTable tableA{};
+  FrameTable tableB{};
+  fillFrameTable(a.frames(), a.rows, world, valuesA.data(), presentA.data(), tableA);
+  fillFrameTable(b.frames(), b.rows, world, valuesB.data(), presentB.data(), tableB);
+  const MissRule rule = missRule(threshold, world);
+  for (const FrameLoopInstructionSet isa : runningCopies()) {
+    double tablePairCost = -1, tableMissesB = -1, tableMissesA = -1;
+    computeWithFrameTables(isa, a.rows, tableA, b.rows, tableB, rule, tablePairCost, tableMissesB, tableMissesA);
+    require(sameDouble(tablePairCost, pairCost) && sameDouble(tableMissesB, missesB) &&
+                sameDouble(tableMissesA, missesA),
+            "frame loop differs from compute");
+  }
+}
+
+// The same trajectory with whole, strictly increasing frame numbers (steps of
+// 1 to 3 from a whole first frame), so that it gets a frame table.
+Trajectory withTableFrames(const Trajectory& t) {
+  Trajectory out = t;
+  if (t.rows == 0) return out;
+  const double first = t.frames()[0];
+  double frame = std::isfinite(first) ? std::trunc(std::fmod(first, 1000.0)) : 0.0;
+  for (int32_t r = 0; r < t.rows; ++r) {
+    if (r > 0) {
+      const double v = t.frames()[r];
+      frame += 1.0 + (std::isfinite(v) ? std::fabs(std::fmod(std::trunc(v), 3.0)) : 0.0);
+    }
+    out.data[static_cast<size_t>(r)] = frame;
+  }
+  return out;
 }
 
 }  // namespace
@@ -162,5 +223,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const Trajectory b{fuzzvalues::anyTrajectory(data, rowsB, columns), rowsB};
   checkPair(a, b, threshold, true);
   checkPair(a, b, threshold, false);
+  // The same values over frames that give both trajectories frame tables.
+  const Trajectory tableA = withTableFrames(a);
+  const Trajectory tableB = withTableFrames(b);
+  checkPair(tableA, tableB, threshold, true);
+  checkPair(tableA, tableB, threshold, false);
   return 0;
 }

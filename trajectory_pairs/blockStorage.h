@@ -13,9 +13,10 @@ struct ListRows {
 // countA-by-countB block: the three blocks (every element is written, whether
 // the host holds the block or it is scratch for an output not asked for), the
 // data pointer and row count of every trajectory, the block's frame tables (at
-// most 4 * rows + 16 entries of 32 bits per trajectory, with a small record
-// each), and the working storage of the longest pair (a correspondence and a
-// measure per row of either trajectory).  Formed in double.  Returns 0 when
+// most 4 * rows + 16 frames and the padding per trajectory, each frame with
+// the five doubles of box mode and a presence byte, and a small record per
+// trajectory), and the working storage of the longest pair (a correspondence
+// and a measure per row of either trajectory).  Formed in double.  Returns 0 when
 // either list is empty: nothing is evaluated then.  Callers compare it with
 // the memory the process can still obtain before anything is obtained.
 double blockStorageBytes(const ListRows& listA, const ListRows& listB);

@@ -15,9 +15,11 @@
 // pairs are not evaluated through compute: before the first pair the block
 // obtains, once, a frame table for every trajectory whose frame numbers are
 // whole and strictly increasing (storage proportional to the rows of the
-// lists), looks up the pairs of two such trajectories in their tables
-// (computeWithFrameTables) and walks every other pair without storage
-// (computeFused).  Running out of storage leaves every element unwritten.
+// lists), measures the common frames of two such trajectories straight from
+// their tables, several at a time (computeWithFrameTables, with the best copy
+// of its loop that the processor runs), and walks every other pair without
+// storage (computeFused).  Running out of storage leaves every element
+// unwritten.
 void fillErrorBlock(const double* const* trajectoriesA, const int32_t* rowsA, int32_t countA,
                     const double* const* trajectoriesB, const int32_t* rowsB, int32_t countB, double threshold,
                     bool worldCoordinates, double* pairCostBlock, double* missesBBlock, double* missesABlock);

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 #include "computeDistances.h"
 #include "correspondingFrames.h"
+#include "sideCounts.h"
 
 namespace {
 
@@ -32,23 +32,6 @@ double countMisses(const std::vector<double>& measures, double threshold, bool w
     if (worldCoordinates ? measure > threshold : measure < threshold) misses += 1.0;
   }
   return misses;
-}
-
-// What one walk over the frame numbers has found for the rows of one side:
-// how many rows have a partner, and how many of those fail the threshold.
-struct SideCounts {
-  int64_t paired = 0;
-  int64_t failing = 0;
-};
-
-// A side's misses: its paired rows that fail, plus every other row, each of
-// which carries the measure of a row without partner (1e9 in world mode, 0.0
-// in box mode).  Whole numbers far below 2^53, so the double is exact and
-// equal to a count formed by adding 1.0 row by row.
-double missesOf(const SideCounts& side, int32_t rows, double threshold, bool worldCoordinates) {
-  const bool unpairedFails = worldCoordinates ? 1e9 > threshold : 0.0 < threshold;
-  const int64_t unpaired = rows - side.paired;
-  return static_cast<double>(side.failing + (unpairedFails ? unpaired : 0));
 }
 
 // The columns that the measures read, located once per trajectory: column c
@@ -153,17 +136,15 @@ SideCounts walkOneSide(const double* firstData, int32_t m, const double* secondD
 }
 
 // Row i of A against row j of B, measured from both sides: adds 1 to failingA
-// when A's measure fails the threshold and 1 to failingB when B's does, each
-// times counted (0 or 1), so that a caller can measure a pair of rows that it
-// then does not count.  The world distance of a pair is the same from either
-// side (a - b is exactly -(b - a)); the overlap ratio can depend on which box
-// is the own one when an edge is NaN, so its intersection is formed from each
-// side.
+// when A's measure fails the threshold and 1 to failingB when B's does.  The
+// world distance of a pair is the same from either side (a - b is exactly
+// -(b - a)); the overlap ratio can depend on which box is the own one when an
+// edge is NaN, so its intersection is formed from each side.
 template <bool worldCoordinates>
 inline void measureBothSides(const Columns& a, int32_t i, const Columns& b, int32_t j, double threshold,
-                             int64_t counted, int64_t& failingA, int64_t& failingB) {
+                             int64_t& failingA, int64_t& failingB) {
   if (worldCoordinates) {
-    const int64_t failing = worldDistance(a, i, b, j) > threshold ? counted : 0;
+    const int64_t failing = worldDistance(a, i, b, j) > threshold ? 1 : 0;
     failingA += failing;
     failingB += failing;
   } else {
@@ -178,15 +159,15 @@ inline void measureBothSides(const Columns& a, int32_t i, const Columns& b, int3
       // the areas, a zero of either sign when that sum is neither 0 nor NaN,
       // and NaN otherwise, so no division is needed to compare it.
       const double areas = boxA.area + boxB.area;
-      const int64_t failing = (areas > 0.0 || areas < 0.0) && 0.0 < threshold ? counted : 0;
+      const int64_t failing = (areas > 0.0 || areas < 0.0) && 0.0 < threshold ? 1 : 0;
       failingA += failing;
       failingB += failing;
       return;
     }
     const double ratioA = overlapRatio(boxA, boxB, intersectionA);
     const double ratioB = intersectionA == intersectionB ? ratioA : overlapRatio(boxB, boxA, intersectionB);
-    failingA += ratioA < threshold ? counted : 0;
-    failingB += ratioB < threshold ? counted : 0;
+    failingA += ratioA < threshold ? 1 : 0;
+    failingB += ratioB < threshold ? 1 : 0;
   }
 }
 
@@ -210,7 +191,7 @@ bool walkBothSides(const double* dataA, int32_t m, const double* dataB, int32_t 
     const double frameB = b.frame[j];
     if (frameA == frameB) {
       ++paired;
-      measureBothSides<worldCoordinates>(a, i, b, j, threshold, 1, failingA, failingB);
+      measureBothSides<worldCoordinates>(a, i, b, j, threshold, failingA, failingB);
       ++i;
       ++j;
     } else if (frameB > frameA) {
@@ -224,53 +205,6 @@ bool walkBothSides(const double* dataA, int32_t m, const double* dataB, int32_t 
   sideA = {paired, failingA};
   sideB = {paired, failingB};
   return true;
-}
-
-// Both sides through the frame tables: for whole, strictly increasing frame
-// numbers the walk pairs exactly the rows with equal frame numbers, so every
-// frame of the common span is looked up in both tables.  Every frame is
-// measured, with row 0 standing in where a side lacks it, and counted only
-// where both have it, so the loop takes no branch that depends on the data.
-template <bool worldCoordinates>
-void lookUpBothSides(const double* dataA, int32_t m, const FrameTable& tableA, const double* dataB, int32_t n,
-                     const FrameTable& tableB, int32_t firstFrame, int32_t lastFrame, double threshold,
-                     SideCounts& sideA, SideCounts& sideB) {
-  const Columns a = columnsOf(dataA, m, worldCoordinates);
-  const Columns b = columnsOf(dataB, n, worldCoordinates);
-  const int32_t* rowOfA = tableA.rowOfFrame + (static_cast<int64_t>(firstFrame) - tableA.firstFrame);
-  const int32_t* rowOfB = tableB.rowOfFrame + (static_cast<int64_t>(firstFrame) - tableB.firstFrame);
-  const int64_t frames = static_cast<int64_t>(lastFrame) - firstFrame + 1;
-  int64_t paired = 0;
-  int64_t failingA = 0;
-  int64_t failingB = 0;
-  for (int64_t f = 0; f < frames; ++f) {
-    const int32_t i = rowOfA[f];
-    const int32_t j = rowOfB[f];
-    const int64_t both = (i | j) >= 0 ? 1 : 0;
-    paired += both;
-    measureBothSides<worldCoordinates>(a, both != 0 ? i : 0, b, both != 0 ? j : 0, threshold, both, failingA,
-                                       failingB);
-  }
-  sideA = {paired, failingA};
-  sideB = {paired, failingB};
-}
-
-// The three results from what the walks found.
-void writeResults(const SideCounts& sideA, int32_t rowsA, const SideCounts& sideB, int32_t rowsB, double threshold,
-                  bool worldCoordinates, double& pairCost, double& missesB, double& missesA) {
-  const double countA = missesOf(sideA, rowsA, threshold, worldCoordinates);
-  const double countB = missesOf(sideB, rowsB, threshold, worldCoordinates);
-  missesB = countB;
-  missesA = countA;
-  pairCost = countB + countA;
-}
-
-// Every frame of both trajectories is a miss.  The sum is formed in double,
-// where it is exact for any two 32-bit counts.
-void missEverything(int32_t rowsA, int32_t rowsB, double& pairCost, double& missesB, double& missesA) {
-  missesB = static_cast<double>(rowsB);
-  missesA = static_cast<double>(rowsA);
-  pairCost = static_cast<double>(rowsA) + static_cast<double>(rowsB);
 }
 
 }  // namespace
@@ -290,50 +224,6 @@ void computeFused(const double* a, int32_t rowsA, const double* b, int32_t rowsB
     sideA = walkOneSide(a, rowsA, b, rowsB, threshold, worldCoordinates);
     sideB = walkOneSide(b, rowsB, a, rowsA, threshold, worldCoordinates);
   }
-  writeResults(sideA, rowsA, sideB, rowsB, threshold, worldCoordinates, pairCost, missesB, missesA);
-}
-
-int64_t frameTableLength(const double* trajectory, int32_t rows) {
-  if (rows <= 0) return -1;
-  const double lowest = static_cast<double>(std::numeric_limits<int32_t>::min());
-  const double highest = static_cast<double>(std::numeric_limits<int32_t>::max());
-  double previous = -std::numeric_limits<double>::infinity();
-  for (int32_t r = 0; r < rows; ++r) {
-    const double frame = trajectory[r];
-    // NaN fails every one of these comparisons.
-    if (!(frame > previous && frame >= lowest && frame <= highest && frame == std::trunc(frame))) return -1;
-    previous = frame;
-  }
-  const int64_t span = static_cast<int64_t>(trajectory[rows - 1]) - static_cast<int64_t>(trajectory[0]) + 1;
-  return span <= 4 * static_cast<int64_t>(rows) + 16 ? span : -1;
-}
-
-void fillFrameTable(const double* trajectory, int32_t rows, int32_t* rowOfFrame, FrameTable& table) {
-  table.firstFrame = static_cast<int32_t>(trajectory[0]);
-  table.lastFrame = static_cast<int32_t>(trajectory[rows - 1]);
-  table.rowOfFrame = rowOfFrame;
-  const int64_t span = static_cast<int64_t>(table.lastFrame) - table.firstFrame + 1;
-  for (int64_t f = 0; f < span; ++f) rowOfFrame[f] = -1;
-  for (int32_t r = 0; r < rows; ++r) rowOfFrame[static_cast<int64_t>(trajectory[r]) - table.firstFrame] = r;
-}
-
-void computeWithFrameTables(const double* a, int32_t rowsA, const FrameTable& tableA, const double* b, int32_t rowsB,
-                            const FrameTable& tableB, double threshold, bool worldCoordinates, double& pairCost,
-                            double& missesB, double& missesA) {
-  // Whole frame numbers in increasing order: the four-part span rule comes
-  // down to the common span not being empty.
-  const int32_t firstFrame = tableA.firstFrame > tableB.firstFrame ? tableA.firstFrame : tableB.firstFrame;
-  const int32_t lastFrame = tableA.lastFrame < tableB.lastFrame ? tableA.lastFrame : tableB.lastFrame;
-  if (firstFrame > lastFrame) {
-    missEverything(rowsA, rowsB, pairCost, missesB, missesA);
-    return;
-  }
-  SideCounts sideA;
-  SideCounts sideB;
-  if (worldCoordinates)
-    lookUpBothSides<true>(a, rowsA, tableA, b, rowsB, tableB, firstFrame, lastFrame, threshold, sideA, sideB);
-  else
-    lookUpBothSides<false>(a, rowsA, tableA, b, rowsB, tableB, firstFrame, lastFrame, threshold, sideA, sideB);
   writeResults(sideA, rowsA, sideB, rowsB, threshold, worldCoordinates, pairCost, missesB, missesA);
 }
 

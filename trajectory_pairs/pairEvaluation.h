@@ -46,33 +46,3 @@ void compute(const double* a, const double* b, const int32_t* dimsA, const int32
 // Cannot fail.
 void computeFused(const double* a, int32_t rowsA, const double* b, int32_t rowsB, double threshold,
                   bool worldCoordinates, double& pairCost, double& missesB, double& missesA);
-
-// Where each frame of a trajectory lies, for trajectories whose frame numbers
-// are whole numbers in strictly increasing order: entry f - firstFrame of
-// rowOfFrame is the row that holds frame f, or -1 where no row does, for
-// every f from firstFrame to lastFrame (the frame numbers of the first and
-// last rows).
-struct FrameTable {
-  const int32_t* rowOfFrame;
-  int32_t firstFrame;
-  int32_t lastFrame;
-};
-
-// The length of the frame table of a trajectory (its last frame number minus
-// its first plus 1), or -1 when it gets none: when it has no rows, when a
-// frame number is not a whole number within the signed 32-bit range (NaN
-// included), when the frame numbers do not strictly increase, or when the
-// table would be longer than 4 * rows + 16 entries.
-int64_t frameTableLength(const double* trajectory, int32_t rows);
-
-// Fills the table of a trajectory that frameTableLength accepted, in
-// rowOfFrame (that many entries).
-void fillFrameTable(const double* trajectory, int32_t rows, int32_t* rowOfFrame, FrameTable& table);
-
-// computeFused for two trajectories with frame tables, with the same results:
-// for such trajectories the walk pairs exactly the rows with equal frame
-// numbers, so every frame of the span common to both is looked up in the two
-// tables instead.
-void computeWithFrameTables(const double* a, int32_t rowsA, const FrameTable& tableA, const double* b, int32_t rowsB,
-                            const FrameTable& tableB, double threshold, bool worldCoordinates, double& pairCost,
-                            double& missesB, double& missesA);

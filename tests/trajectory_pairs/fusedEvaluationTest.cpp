@@ -16,18 +16,15 @@
 #include "computeDistances.h"
 #include "correspondingFrames.h"
 #include "errorBlock.h"
+#include "frameLoopInstructionSet.h"
+#include "frameTableSupport.h"
+#include "frameTables.h"
 #include "pairEvaluation.h"
 #include "trajectoryMatrix.h"
 
 namespace {
 
 bool sameBits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
-
-std::string listedFrames(const std::vector<double>& frames) {
-  std::string text;
-  for (const double frame : frames) text += std::to_string(frame) + " ";
-  return text;
-}
 
 // A value that is usually plain and now and then one of the awkward ones.
 double awkward(std::mt19937& random, double plain, int percent) {
@@ -195,8 +192,9 @@ std::vector<FrameRow> tableTrajectory(std::mt19937& random) {
   return trajectory;
 }
 
-// The whole block, filled by fillErrorBlock, against compute pair by pair at
-// the column-major position of each pair.
+// The whole block, filled by fillErrorBlock with every copy of the frame loop
+// that runs here, against compute pair by pair at the column-major position
+// of each pair.
 TEST(FillErrorBlock, EveryElementAsComputeGivesIt) {
   std::mt19937 random(99u);
   int withTables = 0;
@@ -227,64 +225,31 @@ TEST(FillErrorBlock, EveryElementAsComputeGivesIt) {
       }
       const double thresholds[] = {world ? 1.0 : 0.3, 0.0, notANumber, infinity, 1e9};
       const double threshold = thresholds[round % 5];
-      std::vector<double> blocks(3 * countA * countB, -1.0);
-      double* pairCost = blocks.data();
-      double* missesB = pairCost + countA * countB;
-      double* missesA = missesB + countA * countB;
-      fillErrorBlock(dataA.data(), rowsA.data(), countA, dataB.data(), rowsB.data(), countB, threshold, world,
-                     pairCost, missesB, missesA);
+      std::vector<double> expected(3 * countA * countB);
       for (int32_t a = 0; a < countA; ++a)
         for (int32_t b = 0; b < countB; ++b) {
           const bool bothTables = frameTableLength(dataA[a], rowsA[a]) > 0 && frameTableLength(dataB[b], rowsB[b]) > 0;
           (bothTables ? withTables : withoutTables) += 1;
-          double expected[3];
-          compute(dataA[a], dataB[b], &rowsA[a], &rowsB[b], threshold, world, expected[0], expected[1], expected[2]);
           const int32_t p = a + b * countA;
-          ASSERT_TRUE(sameBits(pairCost[p], expected[0])) << a << ", " << b;
-          ASSERT_TRUE(sameBits(missesB[p], expected[1])) << a << ", " << b;
-          ASSERT_TRUE(sameBits(missesA[p], expected[2])) << a << ", " << b;
+          compute(dataA[a], dataB[b], &rowsA[a], &rowsB[b], threshold, world, expected[p],
+                  expected[countA * countB + p], expected[2 * countA * countB + p]);
         }
+      for (const FrameLoopInstructionSet isa : runningCopies()) {
+        SCOPED_TRACE(copyName(isa));
+        std::vector<double> blocks(3 * countA * countB, -1.0);
+        double* pairCost = blocks.data();
+        double* missesB = pairCost + countA * countB;
+        double* missesA = missesB + countA * countB;
+        fillErrorBlockUsing(isa, dataA.data(), rowsA.data(), countA, dataB.data(), rowsB.data(), countB, threshold,
+                            world, pairCost, missesB, missesA);
+        for (std::size_t k = 0; k < blocks.size(); ++k)
+          ASSERT_TRUE(sameBits(blocks[k], expected[k])) << "element " << k % (countA * countB) << " of block "
+                                                        << k / (countA * countB);
+      }
     }
   // Both ways of evaluating a pair must have been taken often.
   EXPECT_GT(withTables, 1000) << withTables;
   EXPECT_GT(withoutTables, 1000) << withoutTables;
-}
-
-// Which trajectories get frame tables, and what the tables say.
-TEST(FrameTables, OnlyWholeStrictlyIncreasingFramesWithinBounds) {
-  struct Case {
-    std::vector<double> frames;
-    int64_t length;
-  };
-  const Case cases[] = {
-      {{3, 4, 6}, 4},
-      {{-0.0, 1}, 2},
-      {{-2147483648.0, -2147483647.0}, 2},
-      {{7}, 1},
-      {{3, 3}, -1},                        // repeated
-      {{4, 3}, -1},                        // decreasing
-      {{1, 2.5}, -1},                      // not whole
-      {{1, notANumber, 3}, -1},            // NaN
-      {{1, infinity}, -1},                 // not finite
-      {{2147483647.0, 2147483648.0}, -1},  // beyond 32 bits
-      {{0, 23}, 24},  // two rows: 4 * 2 + 16 = 24 entries at most
-      {{0, 24}, -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(listedFrames(c.frames));
-    const std::vector<double> trajectory = trajectoryAt(c.frames);
-    const auto rows = static_cast<int32_t>(c.frames.size());
-    EXPECT_EQ(frameTableLength(trajectory.data(), rows), c.length);
-  }
-  const std::vector<double> trajectory = trajectoryAt({5, 6, 9});
-  std::vector<int32_t> rowOfFrame(5, 77);
-  FrameTable table{};
-  fillFrameTable(trajectory.data(), 3, rowOfFrame.data(), table);
-  EXPECT_EQ(table.firstFrame, 5);
-  EXPECT_EQ(table.lastFrame, 9);
-  EXPECT_EQ(table.rowOfFrame, rowOfFrame.data());
-  EXPECT_EQ(rowOfFrame, (std::vector<int32_t>{0, 1, -1, -1, 2}));
-  EXPECT_EQ(frameTableLength(trajectory.data(), 0), -1);
 }
 
 }  // namespace

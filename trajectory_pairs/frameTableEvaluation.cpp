@@ -1,0 +1,272 @@
+#include "frameTableEvaluation.h"
+
+#include <cstring>
+
+#include "distanceBound.h"
+#include "sideCounts.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define FRAME_LOOP_DISPATCH 1
+#else
+#define FRAME_LOOP_DISPATCH 0
+#endif
+
+// The frame loop: every frame of the span two trajectories share, a block of
+// frameTableBlock frames at a time, each frame in a vector lane of its own.
+// Why each lane counts exactly what compute counts for its frame:
+//
+//  - A frame both trajectories have: its lane reads the values that
+//    computeDistances reads for the two rows, from the tables, where the
+//    right and bottom edges and the areas were formed by the same single
+//    operations on the same values (frameTables.cpp).  It then does the
+//    operations of computeDistances in the same order, each one a single
+//    IEEE double operation on the lane, rounded on its own: the build turns
+//    contraction into fused multiply-adds off, and no operation used here
+//    rounds differently in AVX-512, AVX2 or SSE2.  Choosing with a comparison
+//    ("partner < own ? partner : own") keeps the own edge on ties and NaN, as
+//    there.  The sum of the two areas is the same double in either order.
+//    The world distance is the same from either side (a - b is exactly
+//    -(b - a)), and its root is compared by way of the squared distance and
+//    squaredDistanceBound, which gives the root's answer (distanceBound.cpp).
+//    The overlap ratio is formed from each side, as compute forms it, but the
+//    second division is made only when the two intersections differ in some
+//    lane: the intersections are +0.0 or more, or NaN, so equal ones are the
+//    same bits and give the same ratio.
+//  - A frame that one of them lacks: compute counts it as a row without a
+//    partner, which missesOf settles from the number of paired rows.  Its
+//    lane must count nothing, and does: in world mode the missing side's
+//    coordinates are NaN, so the squared distance is NaN and never exceeds
+//    the bound.  In box mode the missing side's area is NaN, so the union is
+//    NaN and the ratio is NaN from both sides, and a NaN ratio never fails.
+//    (Its edges are +infinity so that such a lane does not call for the
+//    second division: every overlap is then an edge minus +infinity, or
+//    involves a NaN, so it is not greater than 0, and both intersections are
+//    +0.0.)
+//  - Lanes past the end of the common span read the padding of the table
+//    whose span ends there, which belongs to no frame, so they too count
+//    nothing; and the presence bytes there are 0.
+//  - Paired rows are counted from the presence bytes, 1 or 0 per frame: the
+//    frames both have are the rows the walk would pair.
+//
+// The loop is written once, as templates over the vector type, and compiled
+// into each instruction set's copy at the end of this file with the vector
+// width of its registers: 8 doubles for AVX-512, 4 for AVX2, 2 for SSE2 (a
+// wider vector than the registers would make GCC compare lane by lane).
+// always_inline gives every copy its own code.  Vectors are passed by
+// reference and never cross a call, so the warning that returning them by
+// value would depend on the instruction set does not apply.
+#define FRAME_LOOP [[gnu::always_inline]] inline
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+typedef double Doubles2 __attribute__((vector_size(2 * sizeof(double))));
+typedef double Doubles4 __attribute__((vector_size(4 * sizeof(double))));
+typedef double Doubles8 __attribute__((vector_size(8 * sizeof(double))));
+
+// What a comparison of two such vectors gives: 64-bit integer lanes, -1 where
+// it holds and 0 elsewhere.
+template <typename Doubles>
+using LanesOf = decltype(Doubles{} < Doubles{});
+
+template <typename Doubles>
+constexpr int32_t widthOf = static_cast<int32_t>(sizeof(Doubles) / sizeof(double));
+
+// Consecutive entries of one plane, unaligned: tables start anywhere.
+template <typename Doubles>
+FRAME_LOOP Doubles load(const double* p) {
+  Doubles v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename Doubles>
+FRAME_LOOP Doubles splat(double x) {
+  return Doubles{} + x;
+}
+
+template <typename Lanes>
+FRAME_LOOP bool anyLane(const Lanes& m) {
+  int64_t any = 0;
+  for (int32_t l = 0; l < static_cast<int32_t>(sizeof(Lanes) / sizeof(int64_t)); ++l) any |= m[l];
+  return any != 0;
+}
+
+template <typename Lanes>
+FRAME_LOOP int64_t sumOfLanes(const Lanes& v) {
+  int64_t sum = 0;
+  for (int32_t l = 0; l < static_cast<int32_t>(sizeof(Lanes) / sizeof(int64_t)); ++l) sum += v[l];
+  return sum;
+}
+
+// Frames of a block that both tables have.  The presence bytes of a block
+// are one 64-bit word, each byte 0 or 1: the product with 0x0101...01 adds all
+// eight bytes into the top one (no sum exceeds 8, so nothing carries).
+static_assert(frameTableBlock == sizeof(uint64_t), "one presence byte per frame, eight frames a block");
+FRAME_LOOP int64_t framesInBoth(const uint8_t* presentA, const uint8_t* presentB) {
+  uint64_t a;
+  uint64_t b;
+  std::memcpy(&a, presentA, sizeof a);
+  std::memcpy(&b, presentB, sizeof b);
+  return static_cast<int64_t>(((a & b) * 0x0101010101010101u) >> 56);
+}
+
+// The distance from both sides at once fails where the squared distance
+// exceeds the bound: adds -1 to failing in those lanes.
+template <typename Doubles>
+FRAME_LOOP void countWorldFailures(const double* a, int64_t strideA, const double* b, int64_t strideB,
+                                   const Doubles& squaredBound, LanesOf<Doubles>& failing) {
+  const Doubles d7 = load<Doubles>(a + worldXPlane * strideA) - load<Doubles>(b + worldXPlane * strideB);
+  const Doubles d8 = load<Doubles>(a + worldYPlane * strideA) - load<Doubles>(b + worldYPlane * strideB);
+  failing += d7 * d7 + d8 * d8 > squaredBound;
+}
+
+// One side of the overlap of two boxes along an axis, clipped at +0.0, as
+// computeDistances forms it: the own box's edge is kept on a tie and on any
+// comparison with a NaN; negative, -0.0 and NaN overlaps become +0.0.
+template <typename Doubles>
+FRAME_LOOP Doubles clippedOverlap(const Doubles& ownLow, const Doubles& ownHigh, const Doubles& partnerLow,
+                                  const Doubles& partnerHigh) {
+  const Doubles zero = {};
+  const Doubles high = partnerHigh < ownHigh ? partnerHigh : ownHigh;
+  const Doubles low = partnerLow > ownLow ? partnerLow : ownLow;
+  const Doubles overlap = high - low;
+  return overlap > zero ? overlap : zero;
+}
+
+// The overlap ratio from each side, each failing where it is below the
+// threshold: adds -1 to failingA and to failingB in the lanes where A's and
+// B's fail.
+template <typename Doubles>
+FRAME_LOOP void countBoxFailures(const double* a, int64_t strideA, const double* b, int64_t strideB,
+                                 const Doubles& threshold, LanesOf<Doubles>& failingA,
+                                 LanesOf<Doubles>& failingB) {
+  const Doubles leftA = load<Doubles>(a + boxLeftPlane * strideA);
+  const Doubles topA = load<Doubles>(a + boxTopPlane * strideA);
+  const Doubles rightA = load<Doubles>(a + boxRightPlane * strideA);
+  const Doubles bottomA = load<Doubles>(a + boxBottomPlane * strideA);
+  const Doubles leftB = load<Doubles>(b + boxLeftPlane * strideB);
+  const Doubles topB = load<Doubles>(b + boxTopPlane * strideB);
+  const Doubles rightB = load<Doubles>(b + boxRightPlane * strideB);
+  const Doubles bottomB = load<Doubles>(b + boxBottomPlane * strideB);
+  const Doubles areas = load<Doubles>(a + boxAreaPlane * strideA) + load<Doubles>(b + boxAreaPlane * strideB);
+
+  const Doubles intersectionA =
+      clippedOverlap(topA, bottomA, topB, bottomB) * clippedOverlap(leftA, rightA, leftB, rightB);
+  const Doubles intersectionB =
+      clippedOverlap(topB, bottomB, topA, bottomA) * clippedOverlap(leftB, rightB, leftA, rightA);
+  const LanesOf<Doubles> failsA = intersectionA / (areas - intersectionA) < threshold;
+  failingA += failsA;
+  if (anyLane(intersectionA != intersectionB))
+    failingB += intersectionB / (areas - intersectionB) < threshold;
+  else
+    failingB += failsA;
+}
+
+// The frames firstFrame to firstFrame + frames - 1, which both spans cover,
+// a block at a time, and within a block one vector after the other.
+template <bool worldCoordinates, typename Doubles>
+FRAME_LOOP void countCommonFrames(const FrameTable& a, const FrameTable& b, int32_t firstFrame, int64_t frames,
+                                  const MissRule& rule, SideCounts& sideA, SideCounts& sideB) {
+  constexpr int32_t width = widthOf<Doubles>;
+  static_assert(frameTableBlock % width == 0, "whole vectors to a block");
+  const int64_t offsetA = static_cast<int64_t>(firstFrame) - a.firstFrame;
+  const int64_t offsetB = static_cast<int64_t>(firstFrame) - b.firstFrame;
+  const double* valuesA = a.values + offsetA;
+  const double* valuesB = b.values + offsetB;
+  const uint8_t* presentA = a.present + offsetA;
+  const uint8_t* presentB = b.present + offsetB;
+  const Doubles bound = splat<Doubles>(worldCoordinates ? rule.squaredBound : rule.threshold);
+  int64_t paired = 0;
+  LanesOf<Doubles> failingA = {};
+  LanesOf<Doubles> failingB = {};
+  for (int64_t f = 0; f < frames; f += frameTableBlock) {
+    paired += framesInBoth(presentA + f, presentB + f);
+    for (int32_t k = 0; k < frameTableBlock; k += width) {
+      if (worldCoordinates)
+        countWorldFailures(valuesA + f + k, a.stride, valuesB + f + k, b.stride, bound, failingA);
+      else
+        countBoxFailures(valuesA + f + k, a.stride, valuesB + f + k, b.stride, bound, failingA, failingB);
+    }
+  }
+  // The lanes hold minus the number of failures.
+  sideA = {paired, -sumOfLanes(failingA)};
+  sideB = {paired, -sumOfLanes(worldCoordinates ? failingA : failingB)};
+}
+
+// One copy of the loop per instruction set, with its vector type.
+#define FRAME_LOOP_COPY(suffix, target, Doubles)                                                                 \
+  target void countCommonFrames##suffix(const FrameTable& a, const FrameTable& b, int32_t firstFrame,           \
+                                        int64_t frames, const MissRule& rule, SideCounts& sideA,                 \
+                                        SideCounts& sideB) {                                                     \
+    if (rule.worldCoordinates)                                                                                   \
+      countCommonFrames<true, Doubles>(a, b, firstFrame, frames, rule, sideA, sideB);                            \
+    else                                                                                                         \
+      countCommonFrames<false, Doubles>(a, b, firstFrame, frames, rule, sideA, sideB);                           \
+  }
+
+#if FRAME_LOOP_DISPATCH
+#define FRAME_LOOP_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+#define FRAME_LOOP_AVX2 __attribute__((target("avx2")))
+FRAME_LOOP_COPY(Avx512, FRAME_LOOP_AVX512, Doubles8)
+FRAME_LOOP_COPY(Avx2, FRAME_LOOP_AVX2, Doubles4)
+#endif
+#define FRAME_LOOP_PLAIN
+FRAME_LOOP_COPY(Plain, FRAME_LOOP_PLAIN, Doubles2)
+
+}  // namespace
+
+bool frameLoopInstructionSetRuns(FrameLoopInstructionSet isa) {
+#if FRAME_LOOP_DISPATCH
+  __builtin_cpu_init();
+  switch (isa) {
+    case FrameLoopInstructionSet::avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    case FrameLoopInstructionSet::avx2:
+      return __builtin_cpu_supports("avx2");
+    case FrameLoopInstructionSet::plain:
+      return true;
+  }
+  return false;
+#else
+  return isa == FrameLoopInstructionSet::plain;
+#endif
+}
+
+FrameLoopInstructionSet bestFrameLoopInstructionSet() {
+  if (frameLoopInstructionSetRuns(FrameLoopInstructionSet::avx512)) return FrameLoopInstructionSet::avx512;
+  if (frameLoopInstructionSetRuns(FrameLoopInstructionSet::avx2)) return FrameLoopInstructionSet::avx2;
+  return FrameLoopInstructionSet::plain;
+}
+
+MissRule missRule(double threshold, bool worldCoordinates) {
+  return {threshold, worldCoordinates ? squaredDistanceBound(threshold) : threshold, worldCoordinates};
+}
+
+void computeWithFrameTables(FrameLoopInstructionSet isa, int32_t rowsA, const FrameTable& tableA, int32_t rowsB,
+                            const FrameTable& tableB, const MissRule& rule, double& pairCost, double& missesB,
+                            double& missesA) {
+  const int32_t firstFrame = tableA.firstFrame > tableB.firstFrame ? tableA.firstFrame : tableB.firstFrame;
+  const int32_t lastFrame = tableA.lastFrame < tableB.lastFrame ? tableA.lastFrame : tableB.lastFrame;
+  if (firstFrame > lastFrame) {
+    missEverything(rowsA, rowsB, pairCost, missesB, missesA);
+    return;
+  }
+  const int64_t frames = static_cast<int64_t>(lastFrame) - firstFrame + 1;
+  SideCounts sideA;
+  SideCounts sideB;
+  switch (isa) {
+#if FRAME_LOOP_DISPATCH
+    case FrameLoopInstructionSet::avx512:
+      countCommonFramesAvx512(tableA, tableB, firstFrame, frames, rule, sideA, sideB);
+      break;
+    case FrameLoopInstructionSet::avx2:
+      countCommonFramesAvx2(tableA, tableB, firstFrame, frames, rule, sideA, sideB);
+      break;
+#endif
+    default:
+      countCommonFramesPlain(tableA, tableB, firstFrame, frames, rule, sideA, sideB);
+  }
+  writeResults(sideA, rowsA, sideB, rowsB, rule.threshold, rule.worldCoordinates, pairCost, missesB, missesA);
+}
