@@ -44,13 +44,18 @@ function varargout = optimalAssignment(varargin)
 %
 %   Refused, with an error identifier optimalAssignment:<reason>
 %     notEnoughInputs  no input
+%     tooManyInputs    more than one input
+%     tooManyOutputs   more than two outputs asked for
 %     notRealDouble    cost is not a real, full double array (single, an
 %                      integer class, logical, char, cell, complex, sparse)
 %     notMatrix        cost has more than two dimensions
 %     tooLarge         2^31 rows, columns or elements or more
-%     notEnoughMemory  solving would need more storage than the machine has
-%                      physical memory (the padded square alone takes about
-%                      8*max(M,N)^2 bytes)
+%     notEnoughMemory  solving would need more storage (the padded square
+%                      alone takes about 8*max(M,N)^2 bytes) than the process
+%                      can have: the least of the machine's physical memory,
+%                      the memory limit of its control group less what the
+%                      group uses, and the room left under ulimit -v and
+%                      ulimit -d
 %   Where the module has not been built beside this help file, a call
 %   raises optimalAssignment:notBuilt, naming the build command.
 %

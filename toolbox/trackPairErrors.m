@@ -62,6 +62,8 @@ function varargout = trackPairErrors(varargin)
 %
 %   Refused, with an error identifier trackPairErrors:<reason>
 %     notEnoughInputs    fewer than four inputs
+%     tooManyInputs      more than four inputs
+%     tooManyOutputs     more than three outputs asked for
 %     listNotCell        listA or listB is not a cell array
 %     missingTrajectory  a list element is missing (never in Octave, whose
 %                        cell elements always exist)
@@ -71,9 +73,12 @@ function varargout = trackPairErrors(varargin)
 %     emptyInput         threshold or worldCoordinates is empty
 %     tooLarge           2^31 trajectories or more in a list, more than 2^31
 %                        pairs, or rows too many for 32-bit column positions
-%     notEnoughMemory    the call would need more storage than the machine
-%                        has physical memory (three blocks of 8 bytes per
-%                        pair, and working storage for the longest pair)
+%     notEnoughMemory    the call would need more storage (three blocks of 8
+%                        bytes per pair, and working storage for the longest
+%                        pair) than the process can have: the least of the
+%                        machine's physical memory, the memory limit of its
+%                        control group less what the group uses, and the room
+%                        left under ulimit -v and ulimit -d
 %   Where the module has not been built beside this help file, a call
 %   raises trackPairErrors:notBuilt, naming the build command.
 %
