@@ -106,9 +106,11 @@ double pairsBytes(uint64_t rows, uint64_t columns) {
 py::tuple optimalAssignmentCall(const py::args& positional, const py::kwargs& keywords) {
   CostInput cost{};
   checkCall("optimal_assignment", positional, keywords, noResultBytes, cost);
-  // Zero-filled, as the rectangular step needs.
-  auto assignment = py::array_t<double, py::array::f_style>({cost.rows, cost.columns});
-  std::fill_n(assignment.mutable_data(), assignment.size(), 0.0);
+  // Zero-filled, as the rectangular step needs; NumPy's zeros obtains
+  // zeroed pages rather than writing every element while the GIL is held.
+  auto assignment = py::array_t<double, py::array::f_style>::ensure(
+      py::module_::import("numpy").attr("zeros")(py::make_tuple(cost.rows, cost.columns), "float64", "F"));
+  if (!assignment) throw py::error_already_set();
   double totalCost = 0.0;
   if (cost.rows > 0 && cost.columns > 0) {
     const auto* data = static_cast<const double*>(cost.array.data());
