@@ -1,5 +1,6 @@
 #include "numberArrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -234,10 +235,21 @@ bool findInexactValue(const MatrixView& view, char* text, size_t size) {
 void copyColumnMajor(const MatrixView& view, double* out) {
   withElementType(view.type, [&](auto zero) {
     using T = decltype(zero);
-    for (int64_t c = 0; c < view.columns; ++c) {
-      const char* column = view.data + c * view.columnStride;
-      double* target = out + c * view.rows;
-      for (int64_t r = 0; r < view.rows; ++r) target[r] = asDouble(loadElement<T>(column + r * view.rowStride, view.swapped));
+    // A column whose elements lie side by side is read in one pass.  Any
+    // other layout (C order above all) is read in tiles of tile-by-tile
+    // elements, so that the rows of the source and the columns of the copy
+    // that a tile touches stay in the cache while it is copied, rather than
+    // every element of a column coming from another row of the source.
+    const bool columnsContiguous = view.rowStride == static_cast<int64_t>(sizeof(T));
+    const int64_t tile = columnsContiguous ? view.rows : 64;
+    for (int64_t firstRow = 0; firstRow < view.rows; firstRow += tile) {
+      const int64_t endRow = std::min(view.rows, firstRow + tile);
+      for (int64_t c = 0; c < view.columns; ++c) {
+        const char* column = view.data + c * view.columnStride;
+        double* target = out + c * view.rows;
+        for (int64_t r = firstRow; r < endRow; ++r)
+          target[r] = asDouble(loadElement<T>(column + r * view.rowStride, view.swapped));
+      }
     }
     return 0;
   });

@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,11 +85,11 @@ void checkCall(const char* function, const py::args& positional, const py::kwarg
 // The rectangular step on the cost as it lies, or on its float64 copy.
 // Needs no GIL.  assignment must be zero-filled.
 void solve(const CostInput& cost, const double* data, double* assignment, double* totalCost) {
-  std::vector<double> copy;
+  std::unique_ptr<double[]> copy;  // left unfilled: every element is written
   if (!cost.inPlace) {
-    copy.resize(static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns));
-    copyColumnMajor(cost.view, copy.data());
-    data = copy.data();
+    copy.reset(new double[static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns)]);
+    copyColumnMajor(cost.view, copy.get());
+    data = copy.get();
   }
   assignRectangular(data, cost.rows, cost.columns, assignment, totalCost);
 }

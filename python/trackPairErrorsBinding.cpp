@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,9 +136,9 @@ void gatherList(const py::tuple& list, int32_t count, ListArrays& arrays, size_t
   }
 }
 
-void copyTrajectories(ListArrays& arrays, std::vector<double>& copies) {
+void copyTrajectories(ListArrays& arrays, double* copies) {
   for (size_t k = 0; k < arrays.copied.size(); ++k) {
-    double* copy = copies.data() + arrays.copiedOffset[k];
+    double* copy = copies + arrays.copiedOffset[k];
     copyColumnMajor(arrays.copied[k], copy);
     arrays.data[arrays.copiedTrajectory[k]] = copy;
   }
@@ -218,9 +219,10 @@ py::tuple trackPairErrorsCall(const py::args& positional, const py::kwargs& keyw
   {
     // The tuples hold every trajectory, and the outputs are ours alone.
     py::gil_scoped_release released;
-    std::vector<double> copies(copyElements);
-    copyTrajectories(arraysA, copies);
-    copyTrajectories(arraysB, copies);
+    // Left unfilled: every element is written.
+    const std::unique_ptr<double[]> copies(copyElements > 0 ? new double[copyElements] : nullptr);
+    copyTrajectories(arraysA, copies.get());
+    copyTrajectories(arraysB, copies.get());
     fillErrorBlock(arraysA.data.data(), arraysA.rows.data(), countA, arraysB.data.data(), arraysB.rows.data(),
                    countB, threshold, worldCoordinates, pairCostBlock, missesBBlock, missesABlock);
   }

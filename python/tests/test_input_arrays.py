@@ -40,6 +40,10 @@ def check_same_results(call, inputs, expected):
 @pytest.mark.parametrize("world", [False, True])
 def test_trajectories_in_every_layout(world):
     list_a, list_b = noisy_lists(8)
+    # Longer than the tiles in which other layouts are copied.
+    frames = np.arange(1.0, 201.0)
+    noise = np.random.default_rng(8).random((200, 6))
+    list_a.append(np.column_stack([frames, np.zeros(200), 40 + noise[:, :4], noise[:, 4:]]))
     fortran_a = [np.asfortranarray(t) for t in list_a]
     fortran_b = [np.asfortranarray(t) for t in list_b]
     expected = trajeval.track_pair_errors(fortran_a, fortran_b, 0.6 if world else 0.5, world)
@@ -57,7 +61,7 @@ def test_trajectories_in_every_layout(world):
 
 def test_costs_in_every_layout():
     generator = np.random.default_rng(9)
-    for shape in [(6, 6), (5, 9), (9, 5)]:
+    for shape in [(6, 6), (5, 9), (9, 5), (150, 70), (70, 150)]:
         cost = np.asfortranarray(generator.standard_normal(shape))
         assignment, total = trajeval.optimal_assignment(cost)
         expected_pairs = trajeval.assignment_pairs(cost)
