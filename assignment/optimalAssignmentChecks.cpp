@@ -40,9 +40,12 @@ bool costMatrixRefused(const CostMatrixFacts& facts, const char* expectedKind, R
   return false;
 }
 
-bool assignmentStorageRefused(uint64_t rows, uint64_t columns, const MemoryLimit& limit, Refusal& refusal) {
-  const double needed = callStorageBytes(rows, columns);
-  if (needed == 0.0 || !exceedsMemoryLimit(needed, limit)) return false;
+bool assignmentStorageRefused(uint64_t rows, uint64_t columns, const MemoryLimit& limit, Refusal& refusal,
+                              double hostBytes) {
+  const double commandBytes = callStorageBytes(rows, columns);
+  if (commandBytes == 0.0) return false;  // nothing is solved, and nothing copied
+  const double needed = commandBytes + hostBytes;
+  if (!exceedsMemoryLimit(needed, limit)) return false;
   char limitText[320];
   describeMemoryLimit(limit, limitText, sizeof limitText);
   const uint64_t n = rows >= columns ? rows : columns;

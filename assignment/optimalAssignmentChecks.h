@@ -13,7 +13,8 @@
 //   2. costMatrixRefused             the cost matrix's kind, dimensions and size
 //   3. assignmentStorageRefused      the storage of the call against the memory
 //                                    limit: memoryLimitFor(callStorageBytes(rows,
-//                                    columns)) of processMemoryLimit.h
+//                                    columns) + hostBytes) of
+//                                    processMemoryLimit.h
 //
 // After these, the rows and columns are below 2^31 and the cost matrix may be
 // read as rows * columns doubles in column-major order.
@@ -52,7 +53,12 @@ bool optimalAssignmentCallRefused(int64_t inputs, int64_t outputs, Refusal& refu
 bool costMatrixRefused(const CostMatrixFacts& facts, const char* expectedKind, Refusal& refusal);
 
 // notEnoughMemory: the storage a rows-by-columns call needs at its peak
-// (callStorageBytes in callStorage.h) exceeds the room the limit leaves.  The
-// message names the bytes needed, the limit and its value.  A call with no
-// rows or no columns obtains nothing and is never refused here.
-bool assignmentStorageRefused(uint64_t rows, uint64_t columns, const MemoryLimit& limit, Refusal& refusal);
+// (callStorageBytes in callStorage.h, plus `hostBytes`) exceeds the room
+// the limit leaves.  The message names the bytes needed, the limit and its
+// value.  A call with no rows or no columns obtains nothing and is never
+// refused here.  `hostBytes` is the storage a host obtains for the call
+// besides the command's own (Python: a float64 copy of a cost matrix of
+// another element type or memory order, the index arrays of its pairs); 0
+// for MATLAB and Octave, which hand on their own arrays.
+bool assignmentStorageRefused(uint64_t rows, uint64_t columns, const MemoryLimit& limit, Refusal& refusal,
+                              double hostBytes = 0.0);

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Octave included, whose tests run too), builds
-# the modules for the stand-in host and for Octave, and runs every test
-# through CTest.  JOBS sets how many build jobs and tests run at once
-# (default: the number of processors).
+# Installs what the build needs (Octave and Python with NumPy and pybind11
+# included, whose tests run too), builds the modules for the stand-in host
+# and for Octave and the Python package, and runs every test through CTest.
+# JOBS sets how many build jobs and tests run at once (default: the number of
+# processors).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 jobs="${JOBS:-$(nproc)}"
 
-bash "$root/scripts/install_dependencies.sh" cmake make g++ binutils libgtest-dev octave liboctave-dev
+bash "$root/scripts/install_dependencies.sh" cmake make g++ binutils libgtest-dev octave liboctave-dev \
+  python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest python3-scipy
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON -DREQUIRE_OCTAVE=ON -DREQUIRE_TESTS=ON
+# Debian's Python, which has those packages, whatever python3 comes first on
+# the PATH.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON -DREQUIRE_OCTAVE=ON \
+  -DREQUIRE_TESTS=ON -DREQUIRE_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"

@@ -94,9 +94,11 @@ void countTrajectoryRows(ListRows& list, uint64_t rows) {
 }
 
 bool blockStorageRefused(const ListRows& listA, const ListRows& listB, const MemoryLimit& limit,
-                         Refusal& refusal) {
-  const double needed = blockStorageBytes(listA, listB);
-  if (needed == 0.0 || !exceedsMemoryLimit(needed, limit)) return false;
+                         Refusal& refusal, double hostBytes) {
+  const double commandBytes = blockStorageBytes(listA, listB);
+  if (commandBytes == 0.0) return false;  // nothing is evaluated, and nothing copied
+  const double needed = commandBytes + hostBytes;
+  if (!exceedsMemoryLimit(needed, limit)) return false;
   char limitText[320];
   describeMemoryLimit(limit, limitText, sizeof limitText);
   return refuse(refusal, Fault::notEnoughMemory, "trackPairErrors:notEnoughMemory",

@@ -18,8 +18,8 @@
 //                                  countTrajectoryRows gathers each list's rows
 //                                  on the way
 //   6. blockStorageRefused         the storage of the call against the memory limit:
-//                                  memoryLimitFor(blockStorageBytes(listA, listB))
-//                                  of processMemoryLimit.h
+//                                  memoryLimitFor(blockStorageBytes(listA, listB)
+//                                  + hostBytes) of processMemoryLimit.h
 //
 // After these, every count and row count is below 2^31, every column
 // position read is a 32-bit value, and every element may be read as a
@@ -105,8 +105,12 @@ bool trajectoryRefused(const TrajectoryFacts& facts, int list, uint64_t index, b
 void countTrajectoryRows(ListRows& list, uint64_t rows);
 
 // notEnoughMemory: the storage the call needs at its peak
-// (blockStorageBytes in blockStorage.h) exceeds the room the limit leaves.
-// The message names the bytes needed, the limit and its value.  A call with
-// an empty list obtains nothing and is never refused here.
+// (blockStorageBytes in blockStorage.h, plus `hostBytes`) exceeds the
+// room the limit leaves.  The message names the bytes needed, the limit and
+// its value.  A call with an empty list obtains nothing and is never refused
+// here.  `hostBytes` is the storage a host obtains for the call besides
+// the command's own: copies of trajectories that it cannot hand on in place
+// (Python, for another element type or memory order); 0 for MATLAB and
+// Octave, which hand on their own arrays.
 bool blockStorageRefused(const ListRows& listA, const ListRows& listB, const MemoryLimit& limit,
-                         Refusal& refusal);
+                         Refusal& refusal, double hostBytes = 0.0);

@@ -103,4 +103,17 @@ TEST(OptimalAssignmentChecks, StorageIsComparedWithTheLimitThatApplies) {
   EXPECT_FALSE(assignmentStorageRefused(0, 1u << 30, MemoryLimit{MemoryLimitKind::physicalMemory, 0, 0, 0}, refusal));
 }
 
+TEST(OptimalAssignmentChecks, StorageTheHostObtainsCountsToo) {
+  const double needed = callStorageBytes(10, 20000);
+  const MemoryLimit exactlyEnough{MemoryLimitKind::physicalMemory, needed, 0, needed};
+  Refusal refusal{};
+  EXPECT_FALSE(assignmentStorageRefused(10, 20000, exactlyEnough, refusal, 0.0));
+  ASSERT_TRUE(assignmentStorageRefused(10, 20000, exactlyEnough, refusal, 1600000.0));
+  EXPECT_TRUE(contains(refusal.message, std::to_string(static_cast<long long>(needed + 1600000.0)) + " bytes"))
+      << refusal.message;
+  // An empty call copies nothing either.
+  Refusal empty{};
+  EXPECT_FALSE(assignmentStorageRefused(0, 5, MemoryLimit{MemoryLimitKind::physicalMemory, 0, 0, 0}, empty, 1e12));
+}
+
 }  // namespace

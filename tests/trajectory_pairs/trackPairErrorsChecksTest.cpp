@@ -135,4 +135,21 @@ TEST(TrackPairErrorsChecks, StorageIsComparedWithTheLimitThatApplies) {
   EXPECT_EQ(accepted.fault, Fault::none);
 }
 
+TEST(TrackPairErrorsChecks, StorageTheHostObtainsCountsToo) {
+  const ListRows listA{300, 30000, 100};
+  const ListRows listB{200, 20000, 100};
+  const double needed = blockStorageBytes(listA, listB);
+  const MemoryLimit exactlyEnough{MemoryLimitKind::physicalMemory, needed, 0, needed};
+  Refusal refusal{};
+  EXPECT_FALSE(blockStorageRefused(listA, listB, exactlyEnough, refusal, 0.0));
+  ASSERT_TRUE(blockStorageRefused(listA, listB, exactlyEnough, refusal, 3200000.0));
+  EXPECT_NE(std::string(refusal.message).find(std::to_string(static_cast<long long>(needed + 3200000.0)) + " bytes"),
+            std::string::npos)
+      << refusal.message;
+  // A block with an empty list copies nothing either.
+  Refusal empty{};
+  EXPECT_FALSE(blockStorageRefused(ListRows{0, 0, 0}, listB, MemoryLimit{MemoryLimitKind::physicalMemory, 0, 0, 0},
+                                   empty, 1e12));
+}
+
 }  // namespace

@@ -1,0 +1,298 @@
+#include "numberArrays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace py = pybind11;
+
+namespace {
+
+// Element types that no C++ arithmetic type stands for.
+struct Boolean {
+  uint8_t byte;
+};
+struct Half {
+  uint16_t bits;
+};
+
+constexpr bool littleEndianMachine = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+template <typename T>
+T loadElement(const char* at, bool swapped) {
+  T value;
+  if (!swapped) {
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  }
+  char bytes[sizeof(T)];
+  for (size_t k = 0; k < sizeof(T); ++k) bytes[k] = at[sizeof(T) - 1 - k];
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// Every binary16 value is a binary64 value: the sign, the exponent rebased
+// from bias 15 to bias 1023, the 10 fraction bits at the top of the 52.
+// Subnormal halves (exponent field 0) are whole multiples of 2^-24, and
+// fractions of 10 bits times 2^-24 are exact in double.  NaN keeps its sign
+// and payload, as NumPy's own conversion does.
+double asDouble(Half half) {
+  const uint64_t sign = static_cast<uint64_t>(half.bits >> 15) << 63;
+  const uint64_t exponent = (half.bits >> 10) & 0x1f;
+  const uint64_t fraction = half.bits & 0x3ff;
+  uint64_t bits = 0;
+  if (exponent == 0) {
+    const double magnitude = std::ldexp(static_cast<double>(fraction), -24);
+    return sign != 0 ? -magnitude : magnitude;
+  }
+  if (exponent == 0x1f)
+    bits = sign | (uint64_t{0x7ff} << 52) | (fraction << 42);
+  else
+    bits = sign | ((exponent - 15 + 1023) << 52) | (fraction << 42);
+  double value = 0.0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// NumPy's bool holds 0 or 1; any other byte counts as true, as in NumPy.
+double asDouble(Boolean boolean) { return boolean.byte != 0 ? 1.0 : 0.0; }
+
+template <typename T>
+double asDouble(T value) {
+  return static_cast<double>(value);
+}
+
+// Whether the value has an exact float64 equal.  Only the 64-bit integers
+// and long double can lack one; every other type is a subset of float64.
+template <typename T>
+bool convertsExactly(T) {
+  return true;
+}
+// The double nearest the integer must lie inside the type's range (2^63 is
+// one past it and would not convert back) and be the integer itself.
+bool convertsExactly(int64_t value) {
+  const double near = static_cast<double>(value);
+  return near < 9223372036854775808.0 && static_cast<int64_t>(near) == value;
+}
+bool convertsExactly(uint64_t value) {
+  const double near = static_cast<double>(value);
+  return near < 18446744073709551616.0 && static_cast<uint64_t>(near) == value;
+}
+bool convertsExactly(long double value) {
+  return std::isnan(value) || static_cast<long double>(static_cast<double>(value)) == value;
+}
+
+template <typename T>
+constexpr bool mayBeInexact() {
+  return std::is_same<T, int64_t>::value || std::is_same<T, uint64_t>::value || std::is_same<T, long double>::value;
+}
+
+void writeValue(int64_t value, char* text, size_t size) {
+  std::snprintf(text, size, "%lld", static_cast<long long>(value));
+}
+void writeValue(uint64_t value, char* text, size_t size) {
+  std::snprintf(text, size, "%llu", static_cast<unsigned long long>(value));
+}
+void writeValue(long double value, char* text, size_t size) { std::snprintf(text, size, "%.21Lg", value); }
+template <typename T>
+void writeValue(T value, char* text, size_t size) {
+  std::snprintf(text, size, "%.17g", asDouble(value));
+}
+
+// Calls visit with a value of the C++ type that stands for the element
+// type; every call returns the same type.
+template <typename Visit>
+decltype(auto) withElementType(ElementType type, Visit&& visit) {
+  switch (type) {
+    case ElementType::boolean: return visit(Boolean{});
+    case ElementType::int8: return visit(int8_t{});
+    case ElementType::uint8: return visit(uint8_t{});
+    case ElementType::int16: return visit(int16_t{});
+    case ElementType::uint16: return visit(uint16_t{});
+    case ElementType::int32: return visit(int32_t{});
+    case ElementType::uint32: return visit(uint32_t{});
+    case ElementType::int64: return visit(int64_t{});
+    case ElementType::uint64: return visit(uint64_t{});
+    case ElementType::float16: return visit(Half{});
+    case ElementType::float32: return visit(float{});
+    case ElementType::longDouble: return visit(static_cast<long double>(0));
+    case ElementType::float64:
+    case ElementType::unsupported:
+      break;
+  }
+  return visit(double{});
+}
+
+bool isSwapped(const py::dtype& dtype) {
+  const char order = dtype.byteorder();
+  return littleEndianMachine ? order == '>' : order == '<';
+}
+
+void copyText(const std::string& from, char* text, size_t size) { std::snprintf(text, size, "%s", from.c_str()); }
+
+// The first element of an array of a supported type, as a float64.
+void readFirstElement(const py::array& array, ElementType type, ScalarReading& reading) {
+  const char* at = static_cast<const char*>(array.data());
+  const bool swapped = isSwapped(array.dtype());
+  withElementType(type, [&](auto zero) {
+    using T = decltype(zero);
+    const T value = loadElement<T>(at, swapped);
+    reading.exact = convertsExactly(value);
+    reading.value = asDouble(value);
+    writeValue(value, reading.valueText, sizeof reading.valueText);
+    return 0;
+  });
+  copyText(py::str(array.dtype().attr("name")), reading.typeName, sizeof reading.typeName);
+}
+
+}  // namespace
+
+ElementType elementTypeOf(const py::dtype& dtype) {
+  const auto size = dtype.itemsize();
+  switch (dtype.kind()) {
+    case 'b':
+      return size == 1 ? ElementType::boolean : ElementType::unsupported;
+    case 'i':
+      return size == 1 ? ElementType::int8
+             : size == 2 ? ElementType::int16
+             : size == 4 ? ElementType::int32
+             : size == 8 ? ElementType::int64
+                         : ElementType::unsupported;
+    case 'u':
+      return size == 1 ? ElementType::uint8
+             : size == 2 ? ElementType::uint16
+             : size == 4 ? ElementType::uint32
+             : size == 8 ? ElementType::uint64
+                         : ElementType::unsupported;
+    case 'f':
+      if (size == 2) return ElementType::float16;
+      if (size == 4) return ElementType::float32;
+      if (size == 8) return ElementType::float64;
+      if (dtype.num() == py::detail::npy_api::NPY_LONGDOUBLE_ && size == sizeof(long double))
+        return ElementType::longDouble;
+      return ElementType::unsupported;
+    default:
+      return ElementType::unsupported;
+  }
+}
+
+void describeKind(py::handle object, char (&words)[kindWordsSize]) {
+  if (object.is_none()) {
+    std::snprintf(words, sizeof words, "None");
+    return;
+  }
+  if (py::isinstance<py::array>(object)) {
+    const py::dtype dtype = py::reinterpret_borrow<py::array>(object).dtype();
+    // Strings and raw records carry their length in NumPy's name ("str96").
+    std::string name = dtype.kind() == 'U'   ? "str"
+                       : dtype.kind() == 'S' ? "bytes"
+                       : dtype.kind() == 'V' ? "void"
+                                             : std::string(py::str(dtype.attr("name")));
+    describeArrayKind(name.c_str(), false, false, words, sizeof words);
+    return;
+  }
+  const std::string name = py::str(py::type::handle_of(object).attr("__name__"));
+  std::snprintf(words, sizeof words, "%s %s", indefiniteArticle(name.c_str()), name.c_str());
+}
+
+MatrixView matrixView(const py::array& array) {
+  return MatrixView{static_cast<const char*>(array.data()),
+                    static_cast<int64_t>(array.shape(0)),
+                    static_cast<int64_t>(array.shape(1)),
+                    static_cast<int64_t>(array.strides(0)),
+                    static_cast<int64_t>(array.strides(1)),
+                    elementTypeOf(array.dtype()),
+                    isSwapped(array.dtype())};
+}
+
+bool readsInPlace(const py::array& array) {
+  const int wanted = py::array::f_style | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+  return array.ndim() == 2 && elementTypeOf(array.dtype()) == ElementType::float64 && !isSwapped(array.dtype()) &&
+         (array.flags() & wanted) == wanted;
+}
+
+bool findInexactValue(const MatrixView& view, char* text, size_t size) {
+  return withElementType(view.type, [&](auto zero) {
+    using T = decltype(zero);
+    if constexpr (mayBeInexact<T>()) {
+      for (int64_t c = 0; c < view.columns; ++c) {
+        const char* column = view.data + c * view.columnStride;
+        for (int64_t r = 0; r < view.rows; ++r) {
+          const T value = loadElement<T>(column + r * view.rowStride, view.swapped);
+          if (!convertsExactly(value)) {
+            writeValue(value, text, size);
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  });
+}
+
+void copyColumnMajor(const MatrixView& view, double* out) {
+  withElementType(view.type, [&](auto zero) {
+    using T = decltype(zero);
+    // A column whose elements lie side by side is read in one pass.  Any
+    // other layout (C order above all) is read in tiles of tile-by-tile
+    // elements, so that the rows of the source and the columns of the copy
+    // that a tile touches stay in the cache while it is copied, rather than
+    // every element of a column coming from another row of the source.
+    const bool columnsContiguous = view.rowStride == static_cast<int64_t>(sizeof(T));
+    const int64_t tile = columnsContiguous ? view.rows : 64;
+    for (int64_t firstRow = 0; firstRow < view.rows; firstRow += tile) {
+      const int64_t endRow = std::min(view.rows, firstRow + tile);
+      for (int64_t c = 0; c < view.columns; ++c) {
+        const char* column = view.data + c * view.columnStride;
+        double* target = out + c * view.rows;
+        for (int64_t r = firstRow; r < endRow; ++r)
+          target[r] = asDouble(loadElement<T>(column + r * view.rowStride, view.swapped));
+      }
+    }
+    return 0;
+  });
+}
+
+void readScalar(py::handle object, ScalarReading& reading) {
+  reading = ScalarReading{false, 0, false, 0.0, "", ""};
+  PyObject* raw = object.ptr();
+  if (PyBool_Check(raw) != 0) {
+    reading = ScalarReading{true, 1, true, raw == Py_True ? 1.0 : 0.0, "", "bool"};
+    return;
+  }
+  if (PyLong_Check(raw) != 0) {
+    reading.isNumeric = true;
+    reading.elements = 1;
+    copyText("int", reading.typeName, sizeof reading.typeName);
+    copyText(py::str(object), reading.valueText, sizeof reading.valueText);
+    const double value = PyLong_AsDouble(raw);
+    if (value == -1.0 && PyErr_Occurred() != nullptr) {
+      PyErr_Clear();  // beyond the range of float64
+      return;
+    }
+    // Python compares an int with a float exactly.
+    reading.exact = py::float_(value).equal(object);
+    reading.value = value;
+    return;
+  }
+  if (PyFloat_Check(raw) != 0) {
+    reading = ScalarReading{true, 1, true, PyFloat_AsDouble(raw), "", "float"};
+    return;
+  }
+  py::array array;
+  if (py::isinstance<py::array>(object)) {
+    array = py::reinterpret_borrow<py::array>(object);
+  } else if (py::isinstance(object, py::module_::import("numpy").attr("generic"))) {
+    array = py::array::ensure(object);  // a NumPy number, as a 0-D array
+    if (!array) return;
+  } else {
+    return;
+  }
+  const ElementType type = elementTypeOf(array.dtype());
+  if (type == ElementType::unsupported) return;
+  reading.isNumeric = true;
+  reading.elements = static_cast<uint64_t>(array.size());
+  if (reading.elements > 0) readFirstElement(array, type, reading);
+}

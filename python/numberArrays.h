@@ -1,0 +1,74 @@
+// Reading NumPy arrays and Python numbers as the commands' plain doubles.
+//
+// An array of real numbers (bool, signed and unsigned integers, float16,
+// float32, float64, long double) is accepted when every value it holds has
+// an exact float64 equal: the commands then see exactly the doubles a MATLAB
+// user would have passed.  A float64 array in Fortran (column-major) order,
+// in the machine's byte order and aligned, is read where it lies; any other
+// accepted array is copied, value by value, into a column-major float64
+// buffer.  Complex, object, string and other arrays are not numbers here.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kindWords.h"
+
+enum class ElementType {
+  unsupported,  // not a real number: complex, object, str, bytes, datetime, structured, ...
+  boolean,
+  int8, uint8, int16, uint16, int32, uint32, int64, uint64,
+  float16, float32, float64, longDouble,
+};
+
+ElementType elementTypeOf(const pybind11::dtype& dtype);
+
+// The words by which a refusal names what it was given: "a complex128
+// array", "an object array", "a str array" (NumPy arrays), "a list", "a
+// dict", "None" (other objects).
+void describeKind(pybind11::handle object, char (&words)[kindWordsSize]);
+
+// Where the elements of a 2-D array lie, for reading them without the GIL.
+struct MatrixView {
+  const char* data;      // element (0, 0)
+  int64_t rows;
+  int64_t columns;
+  int64_t rowStride;     // bytes from one row to the next, possibly negative or 0
+  int64_t columnStride;  // bytes from one column to the next
+  ElementType type;
+  bool swapped;          // stored in the other byte order
+};
+
+// The view of a 2-D array whose element type is supported.
+MatrixView matrixView(const pybind11::array& array);
+
+// Whether the view is float64 in column-major order, aligned and in the
+// machine's byte order, so that its data are the commands' doubles as they
+// lie.
+bool readsInPlace(const pybind11::array& array);
+
+// The first value of the view that has no exact float64 equal, as text (the
+// value as the type holds it), or false when every value converts exactly.
+// Only 64-bit integers and long double can hold such values.
+bool findInexactValue(const MatrixView& view, char* text, size_t size);
+
+// Every element as a float64, column-major: element (r, c) at out[r + c *
+// rows].  Exact for every value findInexactValue accepts; NaN stays NaN.
+// Needs no GIL: the caller keeps the array alive.
+void copyColumnMajor(const MatrixView& view, double* out);
+
+// A threshold or mode flag: a Python bool, int or float, a NumPy number, or
+// a NumPy array whose first element (at index 0 in every dimension) is
+// used, as MATLAB uses the first element of its input.
+struct ScalarReading {
+  bool isNumeric;        // one of those, of a real element type
+  uint64_t elements;     // 1 for a number, the size of an array
+  bool exact;            // the first element has an exact float64 equal
+  double value;          // that element as a float64 (when exact)
+  char valueText[48];    // the first element as written, for a refusal when not exact
+  char typeName[32];     // its type: "int", "int64", "float128", ...
+};
+void readScalar(pybind11::handle object, ScalarReading& reading);

@@ -1,0 +1,176 @@
+"""Inputs in every memory layout and of every real element type give the bits
+that the same values as Fortran-ordered float64 give; values without an
+exact float64 equal are refused rather than rounded."""
+import numpy as np
+import pytest
+
+import trajeval
+from support import assert_same_bits, bits, noisy_lists
+
+
+def layouts(matrix):
+    """The same values as a float64 matrix in other layouts: C order, a
+    column slice of a wider array, every other row of a taller one, reversed
+    strides, the other byte order, and storage one byte off alignment."""
+    fortran = np.asfortranarray(matrix, dtype=np.float64)
+    rows, columns = fortran.shape
+    wider = np.zeros((rows, columns + 3))
+    wider[:, 1:columns + 1] = fortran
+    taller = np.repeat(fortran, 2, axis=0)
+    reversed_copy = np.ascontiguousarray(fortran[::-1, ::-1])
+    raw = bytearray(fortran.size * 8 + 1)
+    misaligned = np.frombuffer(raw, dtype=np.float64, count=fortran.size, offset=1).reshape(fortran.shape)
+    misaligned[...] = fortran
+    return {
+        "C order": np.ascontiguousarray(fortran),
+        "column slice": wider[:, 1:columns + 1],
+        "every other row": taller[::2],
+        "negative strides": reversed_copy[::-1, ::-1],
+        "big-endian": fortran.astype(">f8"),
+        "big-endian C order": np.ascontiguousarray(fortran).astype(">f8"),
+        "misaligned": misaligned,
+    }
+
+
+def check_same_results(call, inputs, expected):
+    for actual, wanted in zip(call(inputs), expected):
+        assert_same_bits(actual, wanted)
+
+
+@pytest.mark.parametrize("world", [False, True])
+def test_trajectories_in_every_layout(world):
+    list_a, list_b = noisy_lists(8)
+    # Longer than the tiles in which other layouts are copied.
+    frames = np.arange(1.0, 201.0)
+    noise = np.random.default_rng(8).random((200, 6))
+    list_a.append(np.column_stack([frames, np.zeros(200), 40 + noise[:, :4], noise[:, 4:]]))
+    fortran_a = [np.asfortranarray(t) for t in list_a]
+    fortran_b = [np.asfortranarray(t) for t in list_b]
+    expected = trajeval.track_pair_errors(fortran_a, fortran_b, 0.6 if world else 0.5, world)
+    variants_a = [layouts(t) for t in list_a]
+    for name in variants_a[0]:
+        mixed_a = [variants[name] for variants in variants_a]
+        # One list in the other layout, the other as it was: copies and
+        # arrays read in place side by side.
+        for actual, wanted in zip(trajeval.track_pair_errors(mixed_a, fortran_b, 0.6 if world else 0.5, world),
+                                  expected):
+            assert_same_bits(actual, wanted, name)
+    for value in expected:
+        assert value.flags.f_contiguous
+
+
+def test_costs_in_every_layout():
+    generator = np.random.default_rng(9)
+    for shape in [(6, 6), (5, 9), (9, 5), (150, 70), (70, 150)]:
+        cost = np.asfortranarray(generator.standard_normal(shape))
+        assignment, total = trajeval.optimal_assignment(cost)
+        expected_pairs = trajeval.assignment_pairs(cost)
+        for name, variant in layouts(cost).items():
+            actual, actual_total = trajeval.optimal_assignment(variant)
+            assert_same_bits(actual, assignment, name)
+            assert bits(actual_total) == bits(total), name
+            for actual_indices, wanted in zip(trajeval.assignment_pairs(variant), expected_pairs):
+                assert actual_indices.tolist() == wanted.tolist(), name
+
+
+@pytest.mark.parametrize("dtype", [np.bool_, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32, np.int64,
+                                   np.uint64, np.float16, np.float32, np.longdouble])
+def test_real_element_types_are_converted_exactly(dtype):
+    generator = np.random.default_rng(10)
+    top = 1 if dtype is np.bool_ else 100
+    cost = generator.integers(0, top + 1, size=(7, 5)).astype(dtype)
+    assignment, total = trajeval.optimal_assignment(cost)
+    wanted_assignment, wanted_total = trajeval.optimal_assignment(cost.astype(np.float64))
+    assert_same_bits(assignment, wanted_assignment)
+    assert bits(total) == bits(wanted_total)
+
+    # Trajectories of whole frame numbers, boxes and positions.
+    frames = np.arange(1, 21)
+    whole = np.column_stack([frames, np.zeros(20), 10 + frames, 5 + frames % 3, np.full(20, 8), np.full(20, 9),
+                             frames % 4, frames % 2])
+    other = whole.copy()
+    other[::3, 2] += 3
+    other[::4, 6] += 1
+    if dtype is np.bool_:
+        whole, other = whole % 2, other % 2
+    list_a, list_b = [whole.astype(dtype), other[2:].astype(dtype)], [other.astype(dtype)]
+    for world in (False, True):
+        expected = trajeval.track_pair_errors([t.astype(np.float64) for t in list_a],
+                                              [t.astype(np.float64) for t in list_b], 0.5, world)
+        check_same_results(lambda a: trajeval.track_pair_errors(a, list_b, 0.5, world), list_a, expected)
+
+
+def total_of_one_cell(value):
+    _, total = trajeval.optimal_assignment(np.full((1, 1), value))
+    return total
+
+
+def test_every_float16_converts_to_its_float64_value():
+    # A 1-by-1 cost is reported as 0.0 + cost, the same addition NumPy does
+    # here, NaN payloads included.
+    halves = np.arange(2**16, dtype=np.uint16).view(np.float16)
+    with np.errstate(invalid="ignore"):  # signalling NaNs
+        expected = np.float64(0.0) + halves.astype(np.float64)
+    totals = np.array([total_of_one_cell(h) for h in halves])
+    assert_same_bits(totals, expected)
+
+
+def test_float32_bit_patterns_convert_to_their_float64_values():
+    generator = np.random.default_rng(11)
+    patterns = generator.integers(0, 2**32, size=4000, dtype=np.uint64).astype(np.uint32)
+    # NaNs with payloads, infinities, subnormals and zeros of both signs.
+    patterns[:8] = [0x7FC00001, 0xFFA00003, 0x7F800000, 0xFF800000, 0x00000001, 0x807FFFFF, 0, 0x80000000]
+    singles = patterns.view(np.float32)
+    with np.errstate(invalid="ignore"):
+        expected = np.float64(0.0) + singles.astype(np.float64)
+    assert_same_bits([total_of_one_cell(s) for s in singles], expected)
+
+
+@pytest.mark.parametrize(
+    "value, exact",
+    [(np.int64(2**53), True), (np.int64(2**53 + 1), False), (np.int64(2**53 + 2), True), (np.int64(2**60), True),
+     (np.int64(-(2**63)), True), (np.int64(2**63 - 1), False), (np.int64(-(2**63) + 1), False),
+     (np.uint64(2**64 - 2048), True), (np.uint64(2**64 - 1), False), (np.uint64(2**63 + 1), False),
+     (np.longdouble(0.1), True), (np.longdouble(1) / 3, False), (np.longdouble("nan"), True),
+     (np.longdouble("-inf"), True), (np.longdouble(2.0) ** 2000, False), (np.longdouble(2.0) ** -1080, False)],
+    ids=lambda value: repr(value),
+)
+def test_values_without_an_exact_float64_are_refused(value, exact):
+    if exact:
+        assert bits(total_of_one_cell(value)) == bits(np.float64(0.0) + np.float64(value))
+        return
+    with pytest.raises(ValueError) as refusal:
+        total_of_one_cell(value)
+    assert refusal.value.identifier == "optimalAssignment:inexactConversion"
+
+
+def test_one_inexact_value_anywhere_refuses_the_array():
+    cost = np.zeros((40, 30), dtype=np.int64)
+    cost[37, 29] = 2**62 + 1
+    with pytest.raises(ValueError) as refusal:
+        trajeval.optimal_assignment(cost[::-1, ::-1])
+    assert "4611686018427387905" in str(refusal.value)
+    trajectories = [np.zeros((3, 8), dtype=np.uint64)]
+    trajectories[0][2, 7] = 2**64 - 3
+    with pytest.raises(ValueError) as refusal:
+        trajeval.track_pair_errors(trajectories, trajectories, 0.5, True)
+    assert refusal.value.identifier == "trackPairErrors:inexactConversion"
+
+
+@pytest.mark.parametrize(
+    "threshold",
+    [0.5, np.float16(0.5), np.float32(0.5), np.longdouble(0.5), np.array(0.5), np.array([[0.5, 7.0]]),
+     np.array([0.5], dtype=">f8")],
+    ids=repr,
+)
+def test_thresholds_of_every_kind(threshold):
+    list_a, list_b = noisy_lists(12)
+    expected = trajeval.track_pair_errors(list_a, list_b, 0.5, False)
+    check_same_results(lambda a: trajeval.track_pair_errors(a, list_b, threshold, False), list_a, expected)
+
+
+@pytest.mark.parametrize("threshold", [3, np.int8(3), np.uint64(3), True, np.bool_(True), 2**53])
+def test_whole_thresholds(threshold):
+    list_a, list_b = noisy_lists(13)
+    expected = trajeval.track_pair_errors(list_a, list_b, float(threshold), True)
+    check_same_results(lambda a: trajeval.track_pair_errors(a, list_b, threshold, True), list_a, expected)
