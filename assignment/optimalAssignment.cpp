@@ -66,11 +66,10 @@ void checkStorage(const mxArray* cost) {
   const double needed = callStorageBytes(rows, columns);
   const double present = physicalMemory();
   if (present > 0.0 && needed > present) {
-    const unsigned long long n = static_cast<unsigned long long>(rows >= columns ? rows : columns);
     mexErrMsgIdAndTxt("optimalAssignment:notEnoughMemory",
-                      "The %llu by %llu cost matrix is solved as a padded %llu by %llu square, which needs "
-                      "%.0f bytes (%.1f GB) of storage, but the machine has %.0f bytes (%.1f GB) of physical memory.",
-                      static_cast<unsigned long long>(rows), static_cast<unsigned long long>(columns), n, n, needed,
+                      "Solving the %llu by %llu cost matrix needs %.0f bytes (%.1f GB) of storage, but the machine "
+                      "has %.0f bytes (%.1f GB) of physical memory.",
+                      static_cast<unsigned long long>(rows), static_cast<unsigned long long>(columns), needed,
                       needed / 1e9, present, present / 1e9);
   }
 }

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-// Cost of every cell that pads a rectangular matrix to a square one.  An
-// assigned pair whose input cost equals it exactly is not reported.
-inline constexpr double paddingCost = 100000000.0;
+#include "paddingCost.h"
 
 // Finds a minimum-cost assignment of the rows of a rows-by-columns cost matrix
 // to its columns and reports it.

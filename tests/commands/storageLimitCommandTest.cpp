@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "commandTestSupport.h"
+#include "standin/shapeOnly.h"
 
 namespace {
 
@@ -46,24 +48,53 @@ void expectStorageRefusal(const standin::LoadedModule& module, int requestedOutp
   for (const Array& output : outcome.outputs) EXPECT_EQ(output, nullptr) << "an output was created";
 }
 
-TEST(StorageLimit, OptimalAssignmentRefusesASquareBeyondPhysicalMemory) {
-  // 10 rows by N columns pad to an N-by-N square of 8 N^2 bytes: N = 200000
-  // asks for 320 GB.  On a machine with more memory than a quarter of that,
-  // N grows until the square is four times the memory.
-  const double memory = physicalMemory();
-  ASSERT_GT(memory, 0.0);
-  const size_t columns = std::max<size_t>(200000, static_cast<size_t>(std::ceil(std::sqrt(memory / 2.0))));
-  ASSERT_LT(10 * columns, size_t{1} << 31);
-  Array cost = standin::doubleMatrix(10, columns);
-  double* data = mxGetPr(cost.get());
-  for (size_t k = 0; k < 10 * columns; ++k) data[k] = static_cast<double>(k % 97);
+// The largest square a call may pass, 46340 by 46340 (fewer than 2^31
+// elements), as a shape without elements: its copy into rows and the
+// assignment matrix alone take 2 * 8 * 46340^2 bytes, 34.4 GB.  On a machine
+// with more memory than the call needs, the call would run, so the case is
+// left out.
+TEST(StorageLimit, OptimalAssignmentRefusesAMatrixBeyondPhysicalMemory) {
+  const mwSize side = 46340;
+  const double needed = 2.0 * 8.0 * static_cast<double>(side) * static_cast<double>(side);
+  if (physicalMemory() >= needed * 1.2) GTEST_SKIP() << "this machine could hold the largest call";
+  const mwSize shape[2] = {side, side};
+  Array cost(standinCreateShapeOnly(mxDOUBLE_CLASS, 2, shape));
 
   standin::LoadedModule module(OPTIMAL_ASSIGNMENT_MODULE);
-  const std::string n = std::to_string(columns);
   for (int requested : {1, 2}) {
     SCOPED_TRACE(requested);
     expectStorageRefusal(module, requested, {cost.get()}, "optimalAssignment:notEnoughMemory",
-                         {"10 by " + n, n + " by " + n, "bytes", physicalMemoryText()});
+                         {"46340 by 46340", "bytes", physicalMemoryText()});
+  }
+}
+
+// Padding is never stored, so wide calls need storage in proportion to
+// their elements: 5 by 60000 (once refused, as a 28.8 GB square) and 20 by
+// 200000 are solved.  Row i costs 0 in column (997 i) mod N and 1 to 7
+// elsewhere.
+TEST(StorageLimit, OptimalAssignmentSolvesWideMatricesWithoutTheirPaddedSquare) {
+  standin::LoadedModule module(OPTIMAL_ASSIGNMENT_MODULE);
+  for (const auto& shape : {std::pair<size_t, size_t>{5, 60000}, std::pair<size_t, size_t>{20, 200000}}) {
+    const size_t rows = shape.first;
+    const size_t columns = shape.second;
+    SCOPED_TRACE(std::to_string(rows) + " by " + std::to_string(columns));
+    Array cost = standin::doubleMatrix(rows, columns);
+    double* data = mxGetPr(cost.get());
+    for (size_t j = 0; j < columns; ++j)
+      for (size_t i = 0; i < rows; ++i) data[i + j * rows] = j == (997 * i) % columns ? 0.0 : 1.0 + (i + j) % 7;
+
+    const std::vector<Array> outputs = module.call(2, {cost.get()});
+    ASSERT_EQ(outputs.size(), 2u);
+    const std::vector<double> assignment = standin::values(outputs[0].get());
+    size_t ones = 0;
+    for (size_t j = 0; j < columns; ++j)
+      for (size_t i = 0; i < rows; ++i) {
+        const double expected = j == (997 * i) % columns ? 1.0 : 0.0;
+        if (assignment[i + j * rows] != expected) ADD_FAILURE() << "element (" << i << ", " << j << ")";
+        ones += assignment[i + j * rows] == 1.0;
+      }
+    EXPECT_EQ(ones, rows);
+    EXPECT_EQ(standin::values(outputs[1].get()), std::vector<double>{0.0});
   }
 }
 

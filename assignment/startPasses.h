@@ -1,0 +1,245 @@
+#pragma once
+
+// The passes before the first search (steps 2, 3 and 5 of the method:
+// potentials from minima, the greedy start), for the two ways the costs
+// arrive: as rows (the square interface) and as the column-major block of the
+// host (the rectangular step, which reads it in place).  Written once for any
+// number of lanes (solverLanes.h); each lane does what the method's loop does
+// for its entry, and wherever the order of the entries matters (the first of
+// equal minima, the first tight column) it is kept explicitly.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "paddingCost.h"
+#include "search.h"
+#include "solverLanes.h"
+
+namespace startpasses {
+
+using namespace solverlanes;
+
+// A pair whose reduced cost lies below this in absolute value counts as tight
+// in the greedy start, so rounding in the potentials does not hide a zero.
+constexpr double tightTolerance = 1e-10;
+
+// The minimum of count values as the scan "if (r > x[k]) r = x[k]" from
+// r = x[0] leaves it, the values being value(k): NaN when the first is NaN
+// (nothing displaces it), else the first value equal to the least value that
+// is not NaN.  The lanes find that least value exactly (a NaN never replaces
+// a lane's value, and equal values other than zeros have equal bits); only
+// for a zero, whose sign depends on which came first, is the first zero
+// looked up.  values(k) gives the L values from k on, value(k) one.
+template <int L, class Values, class Value>
+SOLVER_INLINE double firstMinimum(int32_t count, Values&& values, Value&& value) {
+  const double first = value(0);
+  if (first != first) return first;
+  double minimum = first;
+  int32_t k = 1;
+  if constexpr (L > 1) {
+    Doubles<L> least = splat<L>(first);
+    for (; k + L <= count; k += L) {
+      const Doubles<L> x = values(k);
+      least = x < least ? x : least;
+    }
+    for (int l = 0; l < L; ++l)
+      if (minimum > least[l]) minimum = least[l];
+  }
+  for (; k < count; ++k) {
+    const double x = value(k);
+    if (minimum > x) minimum = x;
+  }
+  if (minimum == 0.0) {
+    int32_t z = 0;
+    while (!(value(z) == 0.0)) ++z;
+    return value(z);
+  }
+  return minimum;
+}
+
+// ---------------------------------------------------------------------------
+// Costs as rows (the square interface)
+
+// Step 2 for one row of n costs.
+template <int L>
+SOLVER_INLINE double rowMinimum(const double* row, int32_t n) {
+  return firstMinimum<L>(
+      n, [&](int32_t k) SOLVER_LAMBDA { return loadDoubles<L>(row + k); },
+      [&](int32_t k) SOLVER_LAMBDA { return row[k]; });
+}
+
+// Step 3, one row at a time: every column sees its rows in ascending order,
+// as the scan down each column does.
+template <int L>
+SOLVER_INLINE void lowerColumnMinima(const double* row, double u, double* columnPotential, int32_t n) {
+  int32_t j = 0;
+  if constexpr (L > 1) {
+    const Doubles<L> uu = splat<L>(u);
+    for (; j + L <= n; j += L) {
+      const Doubles<L> t = loadDoubles<L>(row + j) - uu;
+      const Doubles<L> v = loadDoubles<L>(columnPotential + j);
+      storeDoubles<L>(columnPotential + j, v > t ? t : v);
+    }
+  }
+  for (; j < n; ++j) {
+    const double t = row[j] - u;
+    if (columnPotential[j] > t) columnPotential[j] = t;
+  }
+}
+
+// Step 5 for one row: the lowest-numbered free column whose reduced cost with
+// the row is tight, or -1.
+template <int L>
+SOLVER_INLINE int32_t firstTightFreeColumn(const double* row, double u, const double* columnPotential,
+                                           const int32_t* columnMate, int32_t n) {
+  int32_t k = 0;
+  if constexpr (L > 1) {
+    const Doubles<L> uu = splat<L>(u);
+    const Doubles<L> tolerance = splat<L>(tightTolerance);
+    for (; k + L <= n; k += L) {
+      const Doubles<L> r = (loadDoubles<L>(row + k) - uu) - loadDoubles<L>(columnPotential + k);
+      const Doubles<L> magnitude = r < 0.0 ? -r : r;
+      const Masks<L> tight = widenMask<L>(loadInts<L>(columnMate + k) == -1) & (tolerance > magnitude);
+      if (!anyLane<L>(tight)) continue;
+      for (int l = 0; l < L; ++l)
+        if (tight[l]) return k + l;
+    }
+  }
+  for (; k < n; ++k)
+    if (columnMate[k] == -1 && tightTolerance > std::fabs((row[k] - u) - columnPotential[k])) return k;
+  return -1;
+}
+
+// Whether every one of count costs is a whole number within
+// wholeNumberLimit.
+template <int L>
+SOLVER_INLINE bool allSmallWholeNumbers(const double* x, int64_t count) {
+  int64_t k = 0;
+  if constexpr (L > 1) {
+    const Doubles<L> limit = splat<L>(wholeNumberLimit);
+    const Doubles<L> rounder = splat<L>(6755399441055744.0);  // as in isSmallWholeNumber
+    for (; k + L <= count; k += L) {
+      const Doubles<L> c = loadDoubles<L>(x + k);
+      const Masks<L> whole = (c >= -limit) & (c <= limit) & (((c + rounder) - rounder) == c);
+      for (int l = 0; l < L; ++l)
+        if (whole[l] == 0) return false;
+    }
+  }
+  for (; k < count; ++k)
+    if (!isSmallWholeNumber(x[k])) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Costs as the host's column-major block of rows-by-columns, read in place
+
+// Step 2 over the columns of the block, one column after another, so that
+// each row sees its entries in ascending column order: rowPotential[i] starts
+// as column 0's entry and each later column lowers it where strictly below.
+template <int L>
+SOLVER_INLINE void rowMinimaOfBlock(const double* cost, int32_t rows, int32_t columns, double* rowPotential) {
+  for (int32_t i = 0; i < rows; ++i) rowPotential[i] = cost[i];
+  const double* column = cost;
+  for (int32_t j = 1; j < columns; ++j) {
+    column += rows;
+    int32_t i = 0;
+    if constexpr (L > 1) {
+      for (; i + L <= rows; i += L) {
+        const Doubles<L> c = loadDoubles<L>(column + i);
+        const Doubles<L> r = loadDoubles<L>(rowPotential + i);
+        storeDoubles<L>(rowPotential + i, r > c ? c : r);
+      }
+    }
+    for (; i < rows; ++i)
+      if (rowPotential[i] > column[i]) rowPotential[i] = column[i];
+  }
+}
+
+// Step 3 for one column whose entries are cost(i) (column of the block, or
+// paddingCost throughout): min over rows of cost - rowPotential[i].
+template <int L, bool padding>
+SOLVER_INLINE double columnMinimum(const double* column, const double* rowPotential, int32_t rows) {
+  [[maybe_unused]] Doubles<L> padded{};
+  if constexpr (L > 1 && padding) padded = splat<L>(paddingCost);
+  return firstMinimum<L>(
+      rows,
+      [&](int32_t i) SOLVER_LAMBDA {
+        if constexpr (padding)
+          return padded - loadDoubles<L>(rowPotential + i);
+        else
+          return loadDoubles<L>(column + i) - loadDoubles<L>(rowPotential + i);
+      },
+      [&](int32_t i) SOLVER_LAMBDA {
+        if constexpr (padding)
+          return paddingCost - rowPotential[i];
+        else
+          return column[i] - rowPotential[i];
+      });
+}
+
+// Step 5 for one column, looked at from the column's side: the lowest
+// unpaired row (from `from` on) whose reduced cost with the column is tight,
+// or -1.  (Row by row, each row taking the lowest free tight column, pairs
+// the same as column by column, each column taking the lowest free tight
+// row; see rectangular.cpp.)
+template <int L, bool padding>
+SOLVER_INLINE int32_t firstTightFreeRow(const double* column, const double* rowPotential, double v,
+                                        const int32_t* rowMate, int32_t from, int32_t rows) {
+  int32_t i = from;
+  if constexpr (L > 1) {
+    const Doubles<L> vv = splat<L>(v);
+    const Doubles<L> tolerance = splat<L>(tightTolerance);
+    for (; i + L <= rows; i += L) {
+      Doubles<L> c;
+      if constexpr (padding)
+        c = splat<L>(paddingCost);
+      else
+        c = loadDoubles<L>(column + i);
+      const Doubles<L> r = (c - loadDoubles<L>(rowPotential + i)) - vv;
+      const Doubles<L> magnitude = r < 0.0 ? -r : r;
+      const Masks<L> tight = widenMask<L>(loadInts<L>(rowMate + i) == -1) & (tolerance > magnitude);
+      if (!anyLane<L>(tight)) continue;
+      for (int l = 0; l < L; ++l)
+        if (tight[l]) return i + l;
+    }
+  }
+  for (; i < rows; ++i) {
+    const double c = padding ? paddingCost : column[i];
+    if (rowMate[i] == -1 && tightTolerance > std::fabs((c - rowPotential[i]) - v)) return i;
+  }
+  return -1;
+}
+
+// The block copied into rows (row i's costs at rowMajor + i * columns), read
+// column by column in strips of eight columns, so that each row's eight new
+// entries fill a cache line at once while eight columns stream in.  Returns
+// whether every cost is a whole number within wholeNumberLimit.
+SOLVER_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {
+  constexpr int32_t strip = 8;
+  const int64_t height = rows;
+  bool whole = true;
+  int32_t j = 0;
+  for (; j + strip <= columns; j += strip) {
+    const double* in = cost + j * height;
+    double* out = rowMajor + j;
+    for (int64_t i = 0; i < height; ++i) {
+      double line[strip];
+      for (int32_t c = 0; c < strip; ++c) {
+        line[c] = in[c * height + i];
+        whole &= isSmallWholeNumber(line[c]);
+      }
+      std::memcpy(out + i * columns, line, sizeof line);
+    }
+  }
+  for (; j < columns; ++j) {
+    const double* in = cost + j * height;
+    for (int64_t i = 0; i < height; ++i) {
+      rowMajor[i * columns + j] = in[i];
+      whole &= isSmallWholeNumber(in[i]);
+    }
+  }
+  return whole;
+}
+
+}  // namespace startpasses
