@@ -88,6 +88,10 @@ SOLVER_INLINE int32_t startFromBlock(const double* cost, int32_t rows, int32_t c
       if (v > t) v = t;
     }
     columnPotential[j] = v;
+    // While the column is looked at again from the cache, the next one's
+    // first lines are asked for, so that memory does not wait meanwhile.
+    if (j + 1 < columns)
+      for (int32_t ahead = 0; ahead < rows && ahead < 512; ahead += 8) __builtin_prefetch(column + rows + ahead);
     int32_t i = firstTightFreeRow<L, false>(column, rowPotential, v, rowMate, 0, rows);
     if (i == -1 && nextPaddingRow < n &&
         tightTolerance > std::fabs((paddingCost - rowPotential[nextPaddingRow]) - v))
@@ -114,6 +118,9 @@ SOLVER_INLINE int32_t startFromBlock(const double* cost, int32_t rows, int32_t c
                                         double* rowPotential, double* columnPotential, int32_t* rowMate,       \
                                         int32_t* columnMate) {                                                \
     return startFromBlock<lanes>(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate); \
+  }                                                                                                            \
+  target bool copyBlockToRows##suffix(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {   \
+    return startpasses::copyBlockToRows<lanes>(cost, rows, columns, rowMajor);                                 \
   }
 
 #if SOLVER_DISPATCH
@@ -141,6 +148,22 @@ int32_t startFromBlockWith(SolverInstructionSet isa, const double* cost, int32_t
   }
 }
 
+bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
+                         double* rowMajor) {
+  switch (isa) {
+#if SOLVER_DISPATCH
+    case SolverInstructionSet::avx512:
+      return copyBlockToRowsAvx512(cost, rows, columns, rowMajor);
+    case SolverInstructionSet::avx2:
+      return copyBlockToRowsAvx2(cost, rows, columns, rowMajor);
+    case SolverInstructionSet::avx512LanesOnAvx2:
+      return copyBlockToRowsEightLanesAvx2(cost, rows, columns, rowMajor);
+#endif
+    default:
+      return copyBlockToRowsPlain(cost, rows, columns, rowMajor);
+  }
+}
+
 void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
                     double* assignmentMatrix, double* totalCost) {
   if (rows <= 0 || columns <= 0) return;
@@ -157,7 +180,7 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
   if (pairedCount < n) {
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
     const std::unique_ptr<double[]> rowMajor(new double[cells]);
-    const bool wholeNumbers = startpasses::copyBlockToRows(cost, rows, columns, rowMajor.get());
+    const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor.get());
     std::vector<double> pathCost(size, 0.0);
     std::vector<int32_t> predecessor(size, 0);
     std::vector<int32_t> settled(size, 0);

@@ -38,13 +38,31 @@ SOLVER_INLINE double firstMinimum(int32_t count, Values&& values, Value&& value)
   double minimum = first;
   int32_t k = 1;
   if constexpr (L > 1) {
-    Doubles<L> least = splat<L>(first);
+    // Four chains of lanes, each "x < least ? x : least", so that no chain
+    // of comparisons holds the loop up.
+    Doubles<L> least0 = splat<L>(first);
+    Doubles<L> least1 = least0;
+    Doubles<L> least2 = least0;
+    Doubles<L> least3 = least0;
+    for (; k + 4 * L <= count; k += 4 * L) {
+      const Doubles<L> x0 = values(k);
+      const Doubles<L> x1 = values(k + L);
+      const Doubles<L> x2 = values(k + 2 * L);
+      const Doubles<L> x3 = values(k + 3 * L);
+      least0 = x0 < least0 ? x0 : least0;
+      least1 = x1 < least1 ? x1 : least1;
+      least2 = x2 < least2 ? x2 : least2;
+      least3 = x3 < least3 ? x3 : least3;
+    }
     for (; k + L <= count; k += L) {
       const Doubles<L> x = values(k);
-      least = x < least ? x : least;
+      least0 = x < least0 ? x : least0;
     }
-    for (int l = 0; l < L; ++l)
-      if (minimum > least[l]) minimum = least[l];
+    least0 = least1 < least0 ? least1 : least0;
+    least2 = least3 < least2 ? least3 : least2;
+    least0 = least2 < least0 ? least2 : least0;
+    for (int lane = 0; lane < L; ++lane)
+      if (minimum > least0[lane]) minimum = least0[lane];
   }
   for (; k < count; ++k) {
     const double x = value(k);
@@ -165,10 +183,11 @@ SOLVER_INLINE double columnMinimum(const double* column, const double* rowPotent
   return firstMinimum<L>(
       rows,
       [&](int32_t i) SOLVER_LAMBDA {
-        if constexpr (padding)
+        if constexpr (padding) {
           return padded - loadDoubles<L>(rowPotential + i);
-        else
+        } else {
           return loadDoubles<L>(column + i) - loadDoubles<L>(rowPotential + i);
+        }
       },
       [&](int32_t i) SOLVER_LAMBDA {
         if constexpr (padding)
@@ -183,38 +202,48 @@ SOLVER_INLINE double columnMinimum(const double* column, const double* rowPotent
 // or -1.  (Row by row, each row taking the lowest free tight column, pairs
 // the same as column by column, each column taking the lowest free tight
 // row; see rectangular.cpp.)
+//
+// v is the least of the column's reduced entries, so no entry that is not
+// NaN lies below it: (cost - rowPotential[i]) - v is never negative (or NaN),
+// and it is tight exactly when it is below the tolerance, its absolute value
+// being itself.  Rows are looked at in groups of four blocks, and only a
+// group with a tight entry is looked at row by row.
 template <int L, bool padding>
 SOLVER_INLINE int32_t firstTightFreeRow(const double* column, const double* rowPotential, double v,
                                         const int32_t* rowMate, int32_t from, int32_t rows) {
+  auto tightAndFree = [&](int32_t i) SOLVER_LAMBDA {
+    const double c = padding ? paddingCost : column[i];
+    return rowMate[i] == -1 && tightTolerance > std::fabs((c - rowPotential[i]) - v);
+  };
   int32_t i = from;
   if constexpr (L > 1) {
     const Doubles<L> vv = splat<L>(v);
     const Doubles<L> tolerance = splat<L>(tightTolerance);
-    for (; i + L <= rows; i += L) {
+    auto tight = [&](int32_t at) SOLVER_LAMBDA {
       Doubles<L> c;
       if constexpr (padding)
         c = splat<L>(paddingCost);
       else
-        c = loadDoubles<L>(column + i);
-      const Doubles<L> r = (c - loadDoubles<L>(rowPotential + i)) - vv;
-      const Doubles<L> magnitude = r < 0.0 ? -r : r;
-      const Masks<L> tight = widenMask<L>(loadInts<L>(rowMate + i) == -1) & (tolerance > magnitude);
-      if (!anyLane<L>(tight)) continue;
-      for (int l = 0; l < L; ++l)
-        if (tight[l]) return i + l;
+        c = loadDoubles<L>(column + at);
+      return tolerance > ((c - loadDoubles<L>(rowPotential + at)) - vv);
+    };
+    for (; i + 4 * L <= rows; i += 4 * L) {
+      if (!anyLane<L>((tight(i) | tight(i + L)) | (tight(i + 2 * L) | tight(i + 3 * L)))) continue;
+      for (int32_t r = i; r < i + 4 * L; ++r)
+        if (tightAndFree(r)) return r;
     }
   }
-  for (; i < rows; ++i) {
-    const double c = padding ? paddingCost : column[i];
-    if (rowMate[i] == -1 && tightTolerance > std::fabs((c - rowPotential[i]) - v)) return i;
-  }
+  for (; i < rows; ++i)
+    if (tightAndFree(i)) return i;
   return -1;
 }
 
 // The block copied into rows (row i's costs at rowMajor + i * columns), read
 // column by column in strips of eight columns, so that each row's eight new
 // entries fill a cache line at once while eight columns stream in.  Returns
-// whether every cost is a whole number within wholeNumberLimit.
+// whether every cost is a whole number within wholeNumberLimit; each strip is
+// checked from the cache right after it is copied, until one fails.
+template <int L>
 SOLVER_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {
   constexpr int32_t strip = 8;
   const int64_t height = rows;
@@ -225,19 +254,15 @@ SOLVER_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t col
     double* out = rowMajor + j;
     for (int64_t i = 0; i < height; ++i) {
       double line[strip];
-      for (int32_t c = 0; c < strip; ++c) {
-        line[c] = in[c * height + i];
-        whole &= isSmallWholeNumber(line[c]);
-      }
+      for (int32_t c = 0; c < strip; ++c) line[c] = in[c * height + i];
       std::memcpy(out + i * columns, line, sizeof line);
     }
+    whole = whole && allSmallWholeNumbers<L>(in, strip * height);
   }
   for (; j < columns; ++j) {
     const double* in = cost + j * height;
-    for (int64_t i = 0; i < height; ++i) {
-      rowMajor[i * columns + j] = in[i];
-      whole &= isSmallWholeNumber(in[i]);
-    }
+    for (int64_t i = 0; i < height; ++i) rowMajor[i * columns + j] = in[i];
+    whole = whole && allSmallWholeNumbers<L>(in, height);
   }
   return whole;
 }
