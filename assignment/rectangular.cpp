@@ -1,5 +1,6 @@
 #include "rectangular.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -26,11 +27,14 @@
 //       paddingCost - paddingCost = +0.0, and the padding columns of a tall
 //       matrix all have the same minimum, found once;
 //     - the greedy start column by column (below).
-//  2. Only when the greedy start leaves a row unpaired are the real costs
-//     copied into rows (the searches relax along rows) and the search
-//     arrays obtained; a call whose greedy start pairs every row reads the
-//     block twice and obtains only the potentials and the two index arrays.
-//  3. The searches of search.cpp, on the copy with its padding implicit.
+//  2. Only when the greedy start leaves a row unpaired are the search arrays
+//     obtained and the real costs copied into rows (the searches relax along
+//     rows), into the assignment matrix, which has just their size and is
+//     not needed until the report; a call whose greedy start pairs every row
+//     reads the block twice and obtains only the potentials and the two index
+//     arrays.
+//  3. The searches of search.cpp, on the copy with its padding implicit;
+//     then the assignment matrix is cleared again.
 //  4. The report reads the block in place.
 //
 // The greedy start column by column.  The method pairs row after row, each
@@ -48,11 +52,12 @@
 // free rows tight with them in ascending order, one each.
 //
 // Storage, in this order: rowPotential, columnPotential, rowMate, columnMate
-// (n = max(rows, columns) entries each); then, only when a search runs, the
-// copy (rows * columns doubles), pathCost, predecessor and settled (n each),
-// and, on a matrix of whole numbers, the storage of the tie shortcut (at most
-// an eighth of the copy; search.h).  All of it is released on return, normal
-// or by exception, and the outputs are written only after the searches.
+// (n = max(rows, columns) entries each); then, only when a search runs,
+// pathCost, predecessor and settled (n each) and the searches' own storage
+// (at most an eighth of the matrix; search.h).  All of it is released on
+// return, normal or by exception.  Every request comes before the copy into
+// the assignment matrix, so a failed one leaves both outputs as the caller
+// made them.
 
 namespace {
 
@@ -178,17 +183,26 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
                                                  columnPotential.data(), rowMate.data(), columnMate.data());
 
   if (pairedCount < n) {
-    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    const std::unique_ptr<double[]> rowMajor(new double[cells]);
-    const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor.get());
+    // Everything the searches use is obtained first: from the copy on,
+    // nothing can fail.  The searches' own storage is obtained for whole
+    // numbers (the most they may use); untouched, it costs no memory.
     std::vector<double> pathCost(size, 0.0);
     std::vector<int32_t> predecessor(size, 0);
     std::vector<int32_t> settled(size, 0);
-    std::vector<uint64_t> scratch(searchScratchBytes(rows, columns, n, wholeNumbers) / sizeof(uint64_t));
-    const CostRows costRows{nullptr, rowMajor.get(), rows, columns, n};
+    const std::size_t words = searchScratchBytes(rows, columns, n, true) / sizeof(uint64_t);
+    const std::unique_ptr<uint64_t[]> scratch(words > 0 ? new uint64_t[words] : nullptr);
+    // The copy into rows is made in the assignment matrix, which has exactly
+    // its size and whose zeros are only needed at the end: the call needs no
+    // storage for it (and no fresh memory to fault in), and the matrix is
+    // cleared again before the pairs are written.
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    double* rowMajor = assignmentMatrix;
+    const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
+    const CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
-    searchAll(costRows, arrays, pairedCount, wholeNumbers, scratch.empty() ? nullptr : scratch.data(), isa);
+    searchAll(costRows, arrays, pairedCount, wholeNumbers, scratch.get(), isa);
+    std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the

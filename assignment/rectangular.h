@@ -13,8 +13,10 @@
 // pairs then fall on padding whatever the solution, the pairs inside the real
 // block form a minimum-cost assignment of the rectangular problem.
 //
-// assignmentMatrix holds rows * columns doubles, column-major, and must be
-// zero-filled by the caller: only the reported pairs are written, as 1.0.  A
+// assignmentMatrix holds rows * columns doubles, column-major, apart from
+// cost, and must be zero-filled by the caller; on return only the reported
+// pairs hold 1.0 (while the searches run it holds a copy of the costs, and
+// when storage runs out it is left as it was).  A
 // pair (i, j) is reported when j lies inside the real block and its cost is
 // not exactly paddingCost (a NaN cost is reported).  *totalCost is set to the
 // sum of the reported costs, added in ascending row order from 0.0.

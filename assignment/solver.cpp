@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "search.h"
@@ -154,11 +155,12 @@ double solve(const CostMatrix& cost, std::vector<int32_t>& rowMate, std::vector<
   std::vector<int32_t> settled(size, 0);
   if (pairedCount < n) {
     const bool wholeNumbers = wholeNumbersOnlyWith(isa, cost, n);
-    std::vector<uint64_t> scratch(searchScratchBytes(n, n, n, wholeNumbers) / sizeof(uint64_t));
+    const std::size_t words = searchScratchBytes(n, n, n, wholeNumbers) / sizeof(uint64_t);
+    const std::unique_ptr<uint64_t[]> scratch(words > 0 ? new uint64_t[words] : nullptr);
     const CostRows rows{cost.data(), nullptr, n, n, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
-    searchAll(rows, arrays, pairedCount, wholeNumbers, scratch.empty() ? nullptr : scratch.data(), isa);
+    searchAll(rows, arrays, pairedCount, wholeNumbers, scratch.get(), isa);
   }
 
   return totalOfPairing(cost, n, rowMate);

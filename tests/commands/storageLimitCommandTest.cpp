@@ -49,14 +49,15 @@ void expectStorageRefusal(const standin::LoadedModule& module, int requestedOutp
 }
 
 // The largest square a call may pass, 46340 by 46340 (fewer than 2^31
-// elements), as a shape without elements: its copy into rows and the
-// assignment matrix alone take 2 * 8 * 46340^2 bytes, 34.4 GB.  On a machine
-// with more memory than the call needs, the call would run, so the case is
-// left out.
+// elements), as a shape without elements.  The call needs the assignment
+// matrix (in which the costs are also copied into rows), at most an eighth
+// more for the searches and 40 bytes per column: 19.3 GB.  On a machine with
+// more memory the call would run, so the case is left out there.
 TEST(StorageLimit, OptimalAssignmentRefusesAMatrixBeyondPhysicalMemory) {
   const mwSize side = 46340;
-  const double needed = 2.0 * 8.0 * static_cast<double>(side) * static_cast<double>(side);
-  if (physicalMemory() >= needed * 1.2) GTEST_SKIP() << "this machine could hold the largest call";
+  const double cells = static_cast<double>(side) * static_cast<double>(side);
+  const double needed = 9.0 * cells + 40.0 * static_cast<double>(side);
+  if (physicalMemory() >= needed) GTEST_SKIP() << "this machine could hold the largest call";
   const mwSize shape[2] = {side, side};
   Array cost(standinCreateShapeOnly(mxDOUBLE_CLASS, 2, shape));
 

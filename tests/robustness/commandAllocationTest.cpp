@@ -284,9 +284,9 @@ TEST(RefusedCalls, ObtainNoStorage) {
        "optimalAssignment:notRealDouble"},
       {"cost matrix too large for the machine", &assignment,
        [] {
-         // The largest square a call may pass, as a shape without elements:
-         // its copy and the assignment matrix take 34.4 GB (on machines with
-         // more memory the case is left out below).
+         // The largest square a call may pass, as a shape without elements,
+         // needs 19.3 GB (on machines with more memory the case is left out
+         // below).
          const mwSize shape[2] = {46340, 46340};
          std::vector<Array> inputs;
          inputs.push_back(Array(standinCreateShapeOnly(mxDOUBLE_CLASS, 2, shape)));
@@ -310,10 +310,11 @@ TEST(RefusedCalls, ObtainNoStorage) {
        },
        "trackPairErrors:tooFewColumns"},
   };
-  const double largestCall = 2.0 * 8.0 * 46340.0 * 46340.0;
+  // The assignment matrix, an eighth more and 40 bytes per column.
+  const double largestCall = 9.0 * 46340.0 * 46340.0 + 40.0 * 46340.0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.identifier) == "optimalAssignment:notEnoughMemory" && physicalMemory() >= largestCall * 1.2)
+    if (std::string(c.identifier) == "optimalAssignment:notEnoughMemory" && physicalMemory() >= largestCall)
       continue;  // this machine could hold the call
     const std::vector<Array> inputs = c.inputs();
     failingallocator::startWatch(c.module->entry, 0);
