@@ -125,7 +125,8 @@ ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_t n, bo
 
 struct TieRecords {
   uint64_t* level;    // the unsettled columns at the level the search ends on
-  int32_t* count;     // per real row: zero columns recorded, -1 none, -2 more than capacity
+  int32_t* count;     // per real row: zero columns recorded, -1 none, -2 more than capacity,
+                      // -3 relaxed once in this epoch without a record
   int32_t* epochOf;   // per real row: the epoch its record was made in
   int32_t* columns;   // per real row, `capacity` entries
   int32_t capacity;
@@ -223,16 +224,26 @@ int32_t takeLowestMarked(uint64_t* level, int32_t& lowWord) {
   return column;
 }
 
-// Makes row i's record of zero reduced costs current, if it can.
+// Makes row i's record of zero reduced costs current, if it is worth it: a
+// record is made the second time a row is relaxed this way with the same
+// potentials (the epoch and the row's potential unchanged), since the first
+// time it may well be the last.  Returns whether the record holds.
 template <int L>
-SOLVER_INLINE void refreshRecord(Searching& s, int32_t i) {
+SOLVER_INLINE bool refreshRecord(Searching& s, int32_t i) {
   TieRecords& r = s.records;
-  if (r.epochOf[i] == r.epoch && r.count[i] != -1) return;
-  const SolverArrays& a = s.arrays;
-  const int32_t found = zeroReducedCostColumns<L>(rowOf(s.rows, i), a.rowPotential[i], a.columnPotential, s.n,
-                                                  r.columns + static_cast<std::ptrdiff_t>(i) * r.capacity, r.capacity);
-  r.count[i] = found < 0 ? -2 : found;
-  r.epochOf[i] = r.epoch;
+  if (r.epochOf[i] != r.epoch || r.count[i] == -1) {
+    r.count[i] = -3;
+    r.epochOf[i] = r.epoch;
+    return false;
+  }
+  if (r.count[i] == -3) {
+    const SolverArrays& a = s.arrays;
+    const int32_t found = zeroReducedCostColumns<L>(rowOf(s.rows, i), a.rowPotential[i], a.columnPotential, s.n,
+                                                    r.columns + static_cast<std::ptrdiff_t>(i) * r.capacity,
+                                                    r.capacity);
+    r.count[i] = found < 0 ? -2 : found;
+  }
+  return r.count[i] >= 0;
 }
 
 // The relaxation through the row of column j at level m: only columns whose
@@ -248,10 +259,9 @@ SOLVER_INLINE int32_t relaxOnLevel(Searching& s, int32_t j, double m, Relaxation
   if (i >= s.rows.realRows) {
     if (seen(memo, u, m)) return -1;
     remember(memo, u, m);
-  } else if (s.records.capacity > 0) {
-    refreshRecord<L>(s, i);
+  } else if (s.records.capacity > 0 && refreshRecord<L>(s, i)) {
     const int32_t count = s.records.count[i];
-    if (count >= 0) {
+    {
       // The record holds every column of zero reduced cost in row i, so t
       // is m for each of them and above m for every other column.
       const CostRow row = rowOf(s.rows, i);
@@ -279,13 +289,12 @@ SOLVER_INLINE int32_t relaxOnLevel(Searching& s, int32_t j, double m, Relaxation
 }
 
 // The rest of a search from the selection of column j (settled, paired) at
-// the least path cost m, with an unpaired column at m: returns the column
-// the method ends the search at.
+// the least path cost m, with an unpaired column at m and every unsettled
+// column at m marked: returns the column the method ends the search at.
 template <int L>
 SOLVER_INLINE int32_t endOnLevel(Searching& s, int32_t j, double m, RelaxationMemo& memo) {
   const SolverArrays& a = s.arrays;
   uint64_t* level = s.records.level;
-  markLevel<L>(s.n, m, a.pathCost, a.settled, level);
   int32_t lowWord = 0;
   int32_t current = j;
   for (;;) {
@@ -295,6 +304,11 @@ SOLVER_INLINE int32_t endOnLevel(Searching& s, int32_t j, double m, RelaxationMe
     if (a.columnMate[current] == -1) return current;
   }
 }
+
+// When the tie shortcut applies is looked at once a level has held this many
+// selections, and again at twice as many, and so on: levels with few ties
+// are left alone, and the looks cost a pass over the columns now and then.
+constexpr int32_t firstLookAtLevel = 8;
 
 // ---------------------------------------------------------------------------
 // One search
@@ -310,13 +324,8 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   const int32_t* columnMate = a.columnMate;
 
   bool sawNaN = false;
-  const CostRow start = rowOf(s.rows, startRow);
-  Selection selection = s.ties ? startPaths<L, true>(start, u[startRow], v, n, pathCost, a.predecessor, settled,
-                                                     s.settledInEight, columnMate, sawNaN)
-                               : startPaths<L, false>(start, u[startRow], v, n, pathCost, a.predecessor, settled,
-                                                      s.settledInEight, columnMate, sawNaN);
-  int32_t best = selection.best;
-  double freeLeast = selection.freeLeast;
+  int32_t best = startPaths<L>(rowOf(s.rows, startRow), u[startRow], v, n, pathCost, a.predecessor, settled,
+                               s.settledInEight, sawNaN);
 
   // The selection.  Relaxing never makes a path cost NaN (a NaN t replaces
   // nothing), so without NaN at the start the cheapest column is the one the
@@ -333,6 +342,9 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   };
 
   RelaxationMemo memo{};
+  double level = infinity;  // the path cost of the selections in a row, and how many
+  int32_t onLevel = 0;
+  int32_t nextLook = firstLookAtLevel;
   int32_t j = choose();
   for (;;) {
     settle(s, j);
@@ -347,7 +359,19 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       j = choose();
       continue;
     }
-    if (s.ties && freeLeast == m) return endOnLevel<L>(s, j, m, memo);
+    if (s.ties) {
+      if (m == level) {
+        ++onLevel;
+      } else {
+        level = m;
+        onLevel = 1;
+        nextLook = firstLookAtLevel;
+      }
+      if (onLevel == nextLook) {
+        if (markLevel(n, m, pathCost, settled, columnMate, s.records.level)) return endOnLevel<L>(s, j, m, memo);
+        nextLook *= 2;
+      }
+    }
     const bool paddingRow = i >= s.rows.realRows;
     if (paddingRow && seen(memo, u[i], m)) {
       if (j == best) {
@@ -358,12 +382,7 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       continue;
     }
     const CostRow row = rowOf(s.rows, i);
-    selection = s.ties ? relaxAndSelect<L, true>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled,
-                                                 s.settledInEight, columnMate)
-                       : relaxAndSelect<L, false>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled,
-                                                  s.settledInEight, columnMate);
-    best = selection.best;
-    freeLeast = selection.freeLeast;
+    best = relaxAndSelect<L>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled, s.settledInEight);
     if (paddingRow) remember(memo, u[i], m);
     j = choose();
   }

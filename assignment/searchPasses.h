@@ -76,20 +76,12 @@ SOLVER_INLINE bool allSettled(const uint8_t* settledInEight, int32_t k) {
 }
 
 // What a pass leaves for the next selection: the cheapest unsettled column
-// (lowest value below +infinity, lowest index among equals; -1 when there is
-// none), and, when asked for, the least path cost of an unpaired unsettled
-// column (+infinity when there is none).
-struct Selection {
-  int32_t best;
-  double freeLeast;
-};
-
+// (lowest value below +infinity, lowest index among equals), -1 when there is
+// none.
 template <int L>
 struct Accumulators {
   CheapestLanes<L> lanes[2];
-  Doubles<L> freeLanes;
   Cheapest single;
-  double freeSingle;
 };
 
 template <int L>
@@ -98,25 +90,19 @@ SOLVER_INLINE Accumulators<L> freshAccumulators() {
   if constexpr (L > 1) {
     a.lanes[0] = noColumns<L>();
     a.lanes[1] = noColumns<L>();
-    a.freeLanes = splat<L>(infinity);
   }
   a.single = noColumn;
-  a.freeSingle = infinity;
   return a;
 }
 
 template <int L>
-SOLVER_INLINE Selection selectionOf(const Accumulators<L>& a) {
-  Selection s{a.single.index, a.freeSingle};
+SOLVER_INLINE int32_t cheapestOf(const Accumulators<L>& a) {
   Cheapest best = a.single;
   if constexpr (L > 1) {
     addLanes(best, a.lanes[0]);
     addLanes(best, a.lanes[1]);
-    for (int l = 0; l < L; ++l)
-      if (a.freeLanes[l] < s.freeLeast) s.freeLeast = a.freeLanes[l];
   }
-  s.best = best.index;
-  return s;
+  return best.index;
 }
 
 // Start of a search from row s (costs `row`, potential u): every column's
@@ -125,10 +111,10 @@ SOLVER_INLINE Selection selectionOf(const Accumulators<L>& a) {
 // let a relaxation step over eight settled columns at once) and none has a
 // predecessor.  sawNaN tells whether any path cost is
 // NaN; the returned column is then only the cheapest among the others.
-template <int L, bool trackFree>
-SOLVER_INLINE Selection startPaths(const CostRow& row, double u, const double* columnPotential, int32_t n,
-                                   double* pathCost, int32_t* predecessor, int32_t* settled,
-                                   uint8_t* settledInEight, const int32_t* columnMate, bool& sawNaN) {
+template <int L>
+SOLVER_INLINE int32_t startPaths(const CostRow& row, double u, const double* columnPotential, int32_t n,
+                                 double* pathCost, int32_t* predecessor, int32_t* settled, uint8_t* settledInEight,
+                                 bool& sawNaN) {
   std::memset(settledInEight, 0, static_cast<std::size_t>((n + 7) / 8));
   Accumulators<L> a = freshAccumulators<L>();
   bool nanSingle = false;
@@ -144,11 +130,6 @@ SOLVER_INLINE Selection startPaths(const CostRow& row, double u, const double* c
         storeInts<L>(settled + k, splatInt<L>(0));
         nanLanes |= p != p;
         offerLanes<L>(a.lanes[accumulator], p, k);
-        if constexpr (trackFree) {
-          const Masks<L> free = widenMask<L>(loadInts<L>(columnMate + k) == -1);
-          const Masks<L> lower = free & (p < a.freeLanes);
-          a.freeLanes = lower ? p : a.freeLanes;
-        }
       },
       [&](int32_t k, double c) SOLVER_LAMBDA {
         const double p = (c - u) - columnPotential[k];
@@ -157,12 +138,11 @@ SOLVER_INLINE Selection startPaths(const CostRow& row, double u, const double* c
         settled[k] = 0;
         nanSingle = nanSingle || p != p;
         offerColumn(a.single, p, k);
-        if (trackFree && columnMate[k] == -1 && p < a.freeSingle) a.freeSingle = p;
       });
   bool nan = nanSingle;
   if constexpr (L > 1) nan = nan || anyLane<L>(nanLanes);
   sawNaN = nan;
-  return selectionOf<L>(a);
+  return cheapestOf<L>(a);
 }
 
 // Relaxes every unsettled column k through the settled column j, whose row i
@@ -171,11 +151,10 @@ SOLVER_INLINE Selection startPaths(const CostRow& row, double u, const double* c
 // replaces pathCost[k] when pathCost[k] > t, and j becomes k's predecessor.
 // In the same pass it picks the cheapest unsettled column.  A NaN t replaces
 // nothing, and a NaN path cost is never replaced.
-template <int L, bool trackFree>
-SOLVER_INLINE Selection relaxAndSelect(const CostRow& row, double m, double u, int32_t j,
-                                       const double* columnPotential, int32_t n, double* pathCost,
-                                       int32_t* predecessor, const int32_t* settled,
-                                       const uint8_t* settledInEight, const int32_t* columnMate) {
+template <int L>
+SOLVER_INLINE int32_t relaxAndSelect(const CostRow& row, double m, double u, int32_t j,
+                                     const double* columnPotential, int32_t n, double* pathCost,
+                                     int32_t* predecessor, const int32_t* settled, const uint8_t* settledInEight) {
   Accumulators<L> a = freshAccumulators<L>();
   [[maybe_unused]] Doubles<L> mm{};
   [[maybe_unused]] Doubles<L> uu{};
@@ -199,13 +178,7 @@ SOLVER_INLINE Selection relaxAndSelect(const CostRow& row, double m, double u, i
         storeDoubles<L>(pathCost + k, now);
         const Ints<L> previous = loadInts<L>(predecessor + k);
         storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
-        const Doubles<L> candidate = open ? now : splat<L>(infinity);
-        offerLanes<L>(a.lanes[accumulator], candidate, k);
-        if constexpr (trackFree) {
-          const Masks<L> free = widenMask<L>(loadInts<L>(columnMate + k) == -1);
-          const Masks<L> lower = free & (candidate < a.freeLanes);
-          a.freeLanes = lower ? candidate : a.freeLanes;
-        }
+        offerOpenLanes<L>(a.lanes[accumulator], open, now, k);
       },
       [&](int32_t k, double c) SOLVER_LAMBDA {
         if (settled[k] != 0) return;
@@ -215,9 +188,8 @@ SOLVER_INLINE Selection relaxAndSelect(const CostRow& row, double m, double u, i
           predecessor[k] = j;
         }
         offerColumn(a.single, pathCost[k], k);
-        if (trackFree && columnMate[k] == -1 && pathCost[k] < a.freeSingle) a.freeSingle = pathCost[k];
       });
-  return selectionOf<L>(a);
+  return cheapestOf<L>(a);
 }
 
 // The cheapest unsettled column (value below +infinity, lowest index among
@@ -229,27 +201,31 @@ SOLVER_INLINE int32_t cheapestUnsettled(int32_t n, const double* pathCost, const
   if constexpr (L > 1) {
     for (; k + L <= n; k += L) {
       const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
-      offerLanes<L>(a.lanes[0], open ? loadDoubles<L>(pathCost + k) : splat<L>(infinity), k);
+      offerOpenLanes<L>(a.lanes[0], open, loadDoubles<L>(pathCost + k), k);
     }
   }
   for (; k < n; ++k)
     if (settled[k] == 0) offerColumn(a.single, pathCost[k], k);
-  return selectionOf<L>(a).best;
+  return cheapestOf<L>(a);
 }
 
 // Marks in `level` (one bit per column) every unsettled column whose path
-// cost equals m.
-template <int L>
-SOLVER_INLINE void markLevel(int32_t n, double m, const double* pathCost, const int32_t* settled, uint64_t* level) {
+// cost equals m, and tells whether one of them is unpaired.
+SOLVER_INLINE bool markLevel(int32_t n, double m, const double* pathCost, const int32_t* settled,
+                             const int32_t* columnMate, uint64_t* level) {
+  bool unpaired = false;
   for (int32_t word = 0; word * 64 < n; ++word) {
     uint64_t bits = 0;
     const int32_t end = n - word * 64 < 64 ? n - word * 64 : 64;
     for (int32_t b = 0; b < end; ++b) {
       const int32_t k = word * 64 + b;
-      bits |= static_cast<uint64_t>(settled[k] == 0 && pathCost[k] == m) << b;
+      const bool at = settled[k] == 0 && pathCost[k] == m;
+      bits |= static_cast<uint64_t>(at) << b;
+      unpaired = unpaired || (at && columnMate[k] == -1);
     }
     level[word] = bits;
   }
+  return unpaired;
 }
 
 // The columns k of a row whose reduced cost (cost(i, k) - u) - v[k] is zero,

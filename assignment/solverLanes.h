@@ -183,6 +183,15 @@ SOLVER_INLINE void offerLanes(CheapestLanes<L>& c, const Doubles<L>& candidate, 
   c.index = better ? laneColumns<L>(k) : c.index;
 }
 
+// The same for the lanes of `open` only.
+template <int L>
+SOLVER_INLINE void offerOpenLanes(CheapestLanes<L>& c, const Masks<L>& open, const Doubles<L>& candidate,
+                                  int32_t k) {
+  const Masks<L> better = open & (candidate < c.value);
+  c.value = better ? candidate : c.value;
+  c.index = better ? laneColumns<L>(k) : c.index;
+}
+
 template <int L>
 SOLVER_INLINE void addLanes(Cheapest& best, const CheapestLanes<L>& c) {
   for (int l = 0; l < L; ++l)
