@@ -85,6 +85,9 @@ constexpr int64_t smallestRecord = 16;
 //  - per eight columns, how many of them are settled in the current search
 //    (one byte each), so that relaxations step over eight settled columns at
 //    once; for at most 64 columns these few bytes are kept on the stack;
+//  - for tall matrices, the class of padding columns (below): one bit per
+//    padding column and a list of those no longer in the class, from at most
+//    half of what is left;
 //  - for the tie shortcut, on whole-number matrices only: one bit per column
 //    (the unsettled columns at the level the search ends on), then per real
 //    row the count and epoch of its record of zero reduced costs, then the
@@ -92,22 +95,47 @@ constexpr int64_t smallestRecord = 16;
 //    when fewer than smallestRecord fit).
 constexpr int32_t columnsOnStack = 64;
 
+// Fewer padding columns than this are not worth a class of their own.
+constexpr int64_t smallestClass = 32;
+
 struct ScratchLayout {
-  int64_t eightWords;  // words of counts per eight columns (0: on the stack)
-  int32_t levelWords;  // 0: no tie shortcut
-  int32_t capacity;    // columns per row record, 0: no records
+  int64_t eightWords;        // words of counts per eight columns (0: on the stack)
+  int32_t classWords;        // tall matrices: one bit per padding column (0: no class)
+  int32_t touchedCapacity;   // tall matrices: padding columns listed as no longer in the class
+  int64_t touchedWords;
+  int32_t levelWords;        // 0: no tie shortcut
+  int32_t capacity;          // columns per row record, 0: no records
   std::size_t bytes;
 };
 
 ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers) {
-  ScratchLayout layout{0, 0, 0, 0};
+  ScratchLayout layout{0, 0, 0, 0, 0, 0, 0};
   int64_t budget = int64_t{realRows} * int64_t{realColumns};
   if (n > columnsOnStack) {
     layout.eightWords = ((int64_t{n} + 7) / 8 + 7) / 8;
     budget -= layout.eightWords * 8;
   }
-  const int64_t levelWords = (int64_t{n} + 63) / 64;
   int64_t words = layout.eightWords;
+  // Tall matrices: the padding columns' class, from at most half of what is
+  // left.
+  const int64_t paddingColumns = int64_t{n} - realColumns;
+  if (paddingColumns >= smallestClass) {
+    const int64_t classWords = (paddingColumns + 63) / 64;
+    // Past an eighth of the padding columns (or four), the scalar work on
+    // those that left costs more than passes over all of them: the class is
+    // given up.
+    int64_t capacity = (budget / 2 - classWords * 8) / int64_t{sizeof(int32_t)};
+    const int64_t worthwhile = paddingColumns / 8 > 4 ? paddingColumns / 8 : 4;
+    if (capacity > worthwhile) capacity = worthwhile;
+    if (capacity >= 4) {
+      layout.classWords = static_cast<int32_t>(classWords);
+      layout.touchedCapacity = static_cast<int32_t>(capacity);
+      layout.touchedWords = (capacity * int64_t{sizeof(int32_t)} + 7) / 8;
+      budget -= (classWords + layout.touchedWords) * 8;
+      words += classWords + layout.touchedWords;
+    }
+  }
+  const int64_t levelWords = (int64_t{n} + 63) / 64;
   if (wholeNumbers && n >= 2 && levelWords * 8 <= budget) {
     layout.levelWords = static_cast<int32_t>(levelWords);
     words += levelWords;
@@ -133,6 +161,18 @@ struct TieRecords {
   int32_t epoch;      // advances whenever a column potential changes
 };
 
+// The padding columns of a tall matrix still at the potential step 3 gave
+// them all (see "Padding columns of tall matrices" below).
+struct PaddingClass {
+  bool on;
+  uint64_t potentialBits;  // that potential, bit by bit
+  uint64_t* members;       // bit k - realColumns for padding column k: still at it
+  int32_t* touched;        // the padding columns that are not
+  int32_t touchedCount;
+  int32_t touchedCapacity;
+  int32_t settledBelow;    // after a search: every member below it was settled in it
+};
+
 // A search and what it works on.
 struct Searching {
   const CostRows& rows;
@@ -141,6 +181,7 @@ struct Searching {
   uint8_t* settledInEight;  // per eight columns, how many are settled
   bool ties;                // the tie shortcut is on
   TieRecords records;
+  PaddingClass padding;
 };
 
 void settle(Searching& s, int32_t j) {
@@ -388,6 +429,172 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Padding columns of tall matrices
+//
+// In a tall matrix every padding column costs paddingCost in every row, and
+// step 3 gives them all the same potential.  Two padding columns whose
+// potentials are still that one, bit for bit, are alike in every step of a
+// search: the start gives both (paddingCost - u) - v, every relaxation gives
+// both ((paddingCost + m) - u) - v and so changes both or neither, so while
+// unsettled they hold the same path cost and predecessor; and since they tie,
+// selections take them in index order.  These "members" are kept as one
+// class: one path cost and one predecessor for all unsettled members, and the
+// lowest-numbered unsettled member standing for them in the selection, as
+// what it is, a column of that path cost and index.  A member's path cost and
+// predecessor are written into the arrays when it is selected, which is all
+// that the potentials and the flip read.  A padding column whose potential
+// changes leaves the class and is treated as a column of its own from then
+// on, as the real columns are; past a list of touchedCapacity of them (an
+// eighth of the padding columns at most, or four), or at a search whose start meets a
+// NaN, the class is given up and the searches run as for any matrix.  A relaxation through a row then costs the row's
+// real columns, the padding columns that left, and one comparison for all
+// the members, instead of every column.
+
+// The lowest member from column `from` on, or n.
+int32_t nextMember(const Searching& s, int32_t from) {
+  const int32_t first = s.rows.realColumns;
+  const int32_t bits = s.n - first;
+  for (int32_t bit = from - first; bit < bits; bit = (bit | 63) + 1) {
+    const uint64_t word = s.padding.members[bit >> 6] >> (bit & 63);
+    if (word != 0) return first + bit + __builtin_ctzll(word);
+  }
+  return s.n;
+}
+
+// Padding column k leaves the class.
+void leaveClass(Searching& s, int32_t k) {
+  PaddingClass& c = s.padding;
+  const int32_t bit = k - s.rows.realColumns;
+  c.members[bit >> 6] &= ~(uint64_t{1} << (bit & 63));
+  if (c.touchedCount == c.touchedCapacity)
+    c.on = false;
+  else
+    c.touched[c.touchedCount++] = k;
+}
+
+// One search with the class, or -1 when the class is given up (the search
+// is then to run as for any matrix: the potentials and pairs are as they
+// were, and everything else it wrote is rewritten then).
+template <int L>
+SOLVER_INLINE int32_t searchWithPaddingClass(Searching& s, int32_t startRow) {
+  const SolverArrays& a = s.arrays;
+  PaddingClass& c = s.padding;
+  const int32_t n = s.n;
+  const int32_t realColumns = s.rows.realColumns;
+  const double* u = a.rowPotential;
+  const double* v = a.columnPotential;
+  double* pathCost = a.pathCost;
+  int32_t* predecessor = a.predecessor;
+  int32_t* settled = a.settled;
+  const int32_t* columnMate = a.columnMate;
+  double memberPotential;
+  std::memcpy(&memberPotential, &c.potentialBits, sizeof memberPotential);
+
+  // The start, for the real columns (a pass), the columns that left the
+  // class, and the class.
+  bool sawNaN = false;
+  const double us = u[startRow];
+  const int32_t fromReal = startPaths<L>(rowOf(s.rows, startRow), us, v, realColumns, pathCost, predecessor, settled,
+                                         s.settledInEight, sawNaN);
+  Cheapest best{fromReal >= 0 ? pathCost[fromReal] : infinity, fromReal};
+  for (int32_t q = 0; q < c.touchedCount; ++q) {
+    const int32_t k = c.touched[q];
+    const double p = (paddingCost - us) - v[k];
+    pathCost[k] = p;
+    predecessor[k] = -1;
+    settled[k] = 0;
+    sawNaN = sawNaN || p != p;
+    offerColumn(best, p, k);
+  }
+  double memberCost = (paddingCost - us) - memberPotential;
+  int32_t memberPredecessor = -1;
+  if (sawNaN || memberCost != memberCost) {
+    c.on = false;
+    return -1;
+  }
+  int32_t representative = nextMember(s, realColumns);
+
+  // No path cost is NaN, and none becomes NaN: the cheapest column, lowest
+  // index among equals.  When every unsettled path cost is +infinity (the
+  // method then takes the lowest-numbered unsettled column, and relaxes
+  // through it to no effect) the class is given up as well: the search is
+  // then run as for any matrix, which rewrites everything this one wrote.
+  auto choose = [&]() -> int32_t {
+    if (representative < n && memberCost < infinity &&
+        (best.index == -1 || memberCost < best.value ||
+         (memberCost == best.value && representative < best.index)))
+      return representative;
+    return best.index;
+  };
+
+  int32_t j = choose();
+  for (;;) {
+    if (j == -1) {
+      c.on = false;
+      return -1;
+    }
+    const bool member = j == representative;
+    if (member) {
+      pathCost[j] = memberCost;
+      predecessor[j] = memberPredecessor;
+    }
+    settle(s, j);
+    if (member) representative = nextMember(s, j + 1);
+    if (columnMate[j] == -1) break;
+    const double m = pathCost[j];
+    const int32_t i = columnMate[j];
+    const double ui = u[i];
+    const int32_t r = relaxAndSelect<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, pathCost, predecessor, settled,
+                                        s.settledInEight);
+    best = {r >= 0 ? pathCost[r] : infinity, r};
+    for (int32_t q = 0; q < c.touchedCount; ++q) {
+      const int32_t k = c.touched[q];
+      if (settled[k] != 0) continue;
+      const double t = ((paddingCost + m) - ui) - v[k];
+      if (pathCost[k] > t) {
+        pathCost[k] = t;
+        predecessor[k] = j;
+      }
+      offerColumn(best, pathCost[k], k);
+    }
+    const double t = ((paddingCost + m) - ui) - memberPotential;
+    if (memberCost > t) {
+      memberCost = t;
+      memberPredecessor = j;
+    }
+    j = choose();
+  }
+  c.settledBelow = representative;
+  return j;
+}
+
+// updatePotentials for a search with the class: the settled columns are the
+// real ones, those that left the class, and the members below settledBelow.
+// Members whose potential changes leave the class; the settled members are
+// unsettled again for the next search.
+void updatePotentialsWithClass(Searching& s, int32_t startRow, int32_t endColumn) {
+  const SolverArrays& a = s.arrays;
+  const int32_t realColumns = s.rows.realColumns;
+  const double d = a.pathCost[endColumn];
+  auto update = [&](int32_t k) {
+    if (a.settled[k] != 1 || k == endColumn) return;
+    const double delta = a.pathCost[k] - d;
+    const int32_t row = a.columnMate[k];
+    a.columnPotential[k] = a.columnPotential[k] + delta;
+    a.rowPotential[row] = a.rowPotential[row] - delta;
+  };
+  for (int32_t k = 0; k < realColumns; ++k) update(k);
+  const int32_t touchedBefore = s.padding.touchedCount;
+  for (int32_t q = 0; q < touchedBefore; ++q) update(s.padding.touched[q]);
+  for (int32_t k = nextMember(s, realColumns); k < s.padding.settledBelow; k = nextMember(s, k + 1)) {
+    update(k);
+    a.settled[k] = 0;
+    if (bitsOf(a.columnPotential[k]) != s.padding.potentialBits) leaveClass(s, k);
+  }
+  a.rowPotential[startRow] = a.rowPotential[startRow] + d;
+}
+
 // Keeps the reduced costs of all paired cells at zero once the path is
 // flipped.  Only the settled columns other than endColumn, the rows paired
 // with them (read from columnMate before the flip) and startRow change.
@@ -435,10 +642,11 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
   const ScratchLayout layout = scratchLayout(rows.realRows, rows.realColumns, n, wholeNumbers);
   uint64_t eightOnStack[1] = {0};
   uint64_t* eightWords = layout.eightWords > 0 ? scratch : eightOnStack;
-  Searching s{rows, arrays, n, reinterpret_cast<uint8_t*>(eightWords), false, {nullptr, nullptr, nullptr, nullptr, 0, 0}};
+  Searching s{rows,  arrays, n, reinterpret_cast<uint8_t*>(eightWords), false, {nullptr, nullptr, nullptr, nullptr, 0, 0},
+              {false, 0, nullptr, nullptr, 0, 0, 0}};
   if (layout.levelWords > 0) {
     s.ties = true;
-    s.records.level = scratch + layout.eightWords;
+    s.records.level = scratch + layout.eightWords + layout.classWords + layout.touchedWords;
     s.records.capacity = layout.capacity;
     if (layout.capacity > 0) {
       int32_t* ints = reinterpret_cast<int32_t*>(s.records.level + layout.levelWords);
@@ -451,11 +659,32 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
       }
     }
   }
+  if (layout.classWords > 0 && rows.squareRows == nullptr) {
+    PaddingClass& c = s.padding;
+    c.on = true;
+    // Step 3 gave every padding column the same potential.
+    c.potentialBits = bitsOf(arrays.columnPotential[rows.realColumns]);
+    c.members = scratch + layout.eightWords;
+    c.touched = reinterpret_cast<int32_t*>(c.members + layout.classWords);
+    c.touchedCount = 0;
+    c.touchedCapacity = layout.touchedCapacity;
+    // Every padding column is a member; the bits past the last are not.
+    const int32_t paddingColumns = n - rows.realColumns;
+    for (int32_t w = 0; w < layout.classWords; ++w) c.members[w] = ~uint64_t{0};
+    if (paddingColumns % 64 != 0) c.members[layout.classWords - 1] = (uint64_t{1} << (paddingColumns % 64)) - 1;
+  }
   int32_t startRow = 0;
   while (pairedCount < n) {
     while (arrays.rowMate[startRow] != -1) ++startRow;
-    const int32_t endColumn = shortestAugmentingPath<L>(s, startRow);
-    updatePotentials(s, startRow, endColumn);
+    int32_t endColumn = -1;
+    if (s.padding.on) {
+      endColumn = searchWithPaddingClass<L>(s, startRow);
+      if (endColumn >= 0) updatePotentialsWithClass(s, startRow, endColumn);
+    }
+    if (endColumn < 0) {
+      endColumn = shortestAugmentingPath<L>(s, startRow);
+      updatePotentials(s, startRow, endColumn);
+    }
     flipPath(arrays, startRow, endColumn);
     ++pairedCount;
   }

@@ -96,9 +96,12 @@ TEST(RectangularAgreement, WideShapes) {
   expectAgreementOnShapes({{5, 1500, 1}, {2, 3000, 1}}, 31337u, true);
 }
 
+// From 32 padding columns on, tall matrices keep their padding columns as a
+// class while their potentials stay alike; the larger shapes here run long
+// enough for columns to leave it and for it to be given up.
 TEST(RectangularAgreement, TallShapes) {
-  expectAgreementOnShapes({{2, 1, 4},   {9, 1, 4},   {3, 2, 4},   {7, 3, 4},    {17, 4, 3},
-                           {64, 5, 3},  {130, 7, 2}, {200, 12, 1}, {95, 30, 2}, {300, 3, 1}},
+  expectAgreementOnShapes({{2, 1, 4},   {9, 1, 4},   {3, 2, 4},    {7, 3, 4},   {17, 4, 3},  {40, 2, 3},
+                           {64, 5, 3},  {130, 7, 2}, {200, 12, 1}, {95, 30, 2}, {300, 3, 1}, {400, 2, 1}},
                           777u);
 }
 
