@@ -28,18 +28,29 @@ constexpr double tightTolerance = 1e-10;
 // r = x[0] leaves it, the values being value(k): NaN when the first is NaN
 // (nothing displaces it), else the first value equal to the least value that
 // is not NaN.  The lanes find that least value exactly (a NaN never replaces
-// a lane's value, and equal values other than zeros have equal bits); only
-// for a zero, whose sign depends on which came first, is the first zero
-// looked up.  values(k) gives the L values from k on, value(k) one.
+// a lane's value, and equal values other than zeros have equal bits); for a
+// zero, whose sign depends on which came first, the first zero is looked up,
+// unless no -0.0 came at all, when it is +0.0.  values(k) gives the L values
+// from k on, value(k) one.
 template <int L, class Values, class Value>
 SOLVER_INLINE double firstMinimum(int32_t count, Values&& values, Value&& value) {
   const double first = value(0);
   if (first != first) return first;
   double minimum = first;
+  bool negativeZero = std::signbit(first) && first == 0.0;
   int32_t k = 1;
   if constexpr (L > 1) {
     // Four chains of lanes, each "x < least ? x : least", so that no chain
     // of comparisons holds the loop up.
+    // The bits of the zeros among the values, ORed: the sign bit is set
+    // when one of them is -0.0.
+    const Doubles<L> zero = splat<L>(0.0);
+    Masks<L> zeroBits{};
+    auto isNegativeZero = [&](const Doubles<L>& x) SOLVER_LAMBDA {
+      Masks<L> bits;
+      std::memcpy(&bits, &x, sizeof bits);
+      return (x == zero) & bits;
+    };
     Doubles<L> least0 = splat<L>(first);
     Doubles<L> least1 = least0;
     Doubles<L> least2 = least0;
@@ -53,22 +64,27 @@ SOLVER_INLINE double firstMinimum(int32_t count, Values&& values, Value&& value)
       least1 = x1 < least1 ? x1 : least1;
       least2 = x2 < least2 ? x2 : least2;
       least3 = x3 < least3 ? x3 : least3;
+      zeroBits |= (isNegativeZero(x0) | isNegativeZero(x1)) | (isNegativeZero(x2) | isNegativeZero(x3));
     }
     for (; k + L <= count; k += L) {
       const Doubles<L> x = values(k);
       least0 = x < least0 ? x : least0;
+      zeroBits |= isNegativeZero(x);
     }
     least0 = least1 < least0 ? least1 : least0;
     least2 = least3 < least2 ? least3 : least2;
     least0 = least2 < least0 ? least2 : least0;
     for (int lane = 0; lane < L; ++lane)
       if (minimum > least0[lane]) minimum = least0[lane];
+    negativeZero = negativeZero || anyLane<L>(zeroBits < 0);
   }
   for (; k < count; ++k) {
     const double x = value(k);
     if (minimum > x) minimum = x;
+    negativeZero = negativeZero || (x == 0.0 && std::signbit(x));
   }
   if (minimum == 0.0) {
+    if (!negativeZero) return +0.0;
     int32_t z = 0;
     while (!(value(z) == 0.0)) ++z;
     return value(z);
