@@ -77,17 +77,29 @@ bool readCase(const char* path, std::vector<double>& cost) {
 
 // One plain read of the matrix: every element added into one of eight
 // independent sums, so that the loop runs at the speed of memory rather
-// than of one chain of additions.
-double readAll(const std::vector<double>& cost) {
-  double sums[8] = {};
+// than of one chain of additions; compiled for AVX2 as well, and the faster
+// of the two is the yardstick.
+template <typename Sums>
+[[gnu::always_inline]] inline double readInto(const std::vector<double>& cost) {
+  Sums sums[4] = {};
+  constexpr std::size_t step = 4 * sizeof(Sums) / sizeof(double);
   std::size_t k = 0;
-  for (; k + 8 <= cost.size(); k += 8)
-    for (int l = 0; l < 8; ++l) sums[l] += cost[k + static_cast<std::size_t>(l)];
-  for (; k < cost.size(); ++k) sums[0] += cost[k];
+  for (; k + step <= cost.size(); k += step)
+    for (int l = 0; l < 4; ++l) {
+      Sums x;
+      std::memcpy(&x, &cost[k + static_cast<std::size_t>(l) * (sizeof(Sums) / sizeof(double))], sizeof x);
+      sums[l] += x;
+    }
   double sum = 0.0;
-  for (const double s : sums) sum += s;
+  for (; k < cost.size(); ++k) sum += cost[k];
+  for (const Sums& s : sums)
+    for (std::size_t l = 0; l < sizeof(Sums) / sizeof(double); ++l) sum += s[l];
   return sum;
 }
+typedef double TwoDoubles __attribute__((vector_size(16)));
+typedef double FourDoubles __attribute__((vector_size(32)));
+double readPlain(const std::vector<double>& cost) { return readInto<TwoDoubles>(cost); }
+__attribute__((target("avx2"))) double readWide(const std::vector<double>& cost) { return readInto<FourDoubles>(cost); }
 
 double sinceMs(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -137,8 +149,14 @@ int main(int argc, char** argv) {
     callMs = std::min(callMs, sinceMs(start));
     evict();
     start = std::chrono::steady_clock::now();
-    sink += readAll(cost);
+    sink += readPlain(cost);
     readMs = std::min(readMs, sinceMs(start));
+    if (__builtin_cpu_supports("avx2")) {
+      evict();
+      start = std::chrono::steady_clock::now();
+      sink += readWide(cost);
+      readMs = std::min(readMs, sinceMs(start));
+    }
   }
   std::printf("{\"callMs\": %.4f, \"readMs\": %.4f, \"ignore\": %g}\n", callMs, readMs, sink > 0 ? 0.0 : 1.0);
   return 0;
