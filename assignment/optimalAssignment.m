@@ -5,7 +5,9 @@
 %   Pairs the rows of an M-by-N cost matrix with its columns, each row with
 %   at most one column and each column with at most one row, so that
 %   min(M, N) pairs are made and the sum of their costs is least.  The matrix
-%   is padded to a square one with the cost 1e8 and solved exactly.
+%   is solved exactly as the square one it pads to with the cost 1e8; the
+%   padding itself is never stored, so the call needs storage in proportion
+%   to M*N (plus max(M,N)), not to the square.
 %
 %   Input
 %     cost        M-by-N real, full double matrix, M >= 0, N >= 0.  Costs may
@@ -32,8 +34,8 @@
 %     notMatrix        cost has more than two dimensions
 %     tooLarge         2^31 rows, columns or elements or more
 %     notEnoughMemory  solving would need more storage than the machine has
-%                      physical memory (the padded square alone takes about
-%                      8*max(M,N)^2 bytes)
+%                      physical memory (about 9*M*N + 40*max(M,N) bytes,
+%                      the assignment matrix included)
 %
 %   Example
 %     [assignment, totalCost] = optimalAssignment([1 5 9; 2 8 3])
