@@ -189,8 +189,7 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     std::vector<double> pathCost(size, 0.0);
     std::vector<int32_t> predecessor(size, 0);
     std::vector<int32_t> settled(size, 0);
-    const std::size_t words = searchScratchBytes(rows, columns, n, true) / sizeof(uint64_t);
-    const std::unique_ptr<uint64_t[]> scratch(words > 0 ? new uint64_t[words] : nullptr);
+    const SearchScratch scratch = obtainSearchScratch(searchScratchBytes(rows, columns, n, true));
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
     // storage for it (and no fresh memory to fault in), and the matrix is
@@ -201,7 +200,7 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     const CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
-    searchAll(costRows, arrays, pairedCount, wholeNumbers, scratch.get(), isa);
+    searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
     std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 

@@ -230,6 +230,10 @@ void searchAllPlain(const CostRows& rows, const SolverArrays& arrays, int32_t pa
 
 }  // namespace
 
+SearchScratch obtainSearchScratch(std::size_t bytes) {
+  return SearchScratch(bytes > 0 ? ::operator new(bytes) : nullptr, [](void* block) { ::operator delete(block); });
+}
+
 std::size_t searchScratchBytes(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers) {
   return scratchLayout(realRows, realColumns, n, wholeNumbers).bytes;
 }

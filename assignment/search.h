@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "solverInstructionSet.h"
@@ -53,6 +54,11 @@ inline bool isSmallWholeNumber(double x) {
 // realRows-by-realColumns block of doubles, and 0 for small problems.
 // wholeNumbers as for searchAll.
 std::size_t searchScratchBytes(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers);
+
+// That storage, obtained from operator new uninitialized (the searches set
+// what they read; pages never touched cost no memory), or null for 0 bytes.
+using SearchScratch = std::unique_ptr<void, void (*)(void*)>;
+SearchScratch obtainSearchScratch(std::size_t bytes);
 
 // Runs one search and augmentation for each row the greedy start left
 // unpaired, until pairedCount reaches n.  wholeNumbers tells that every cost,

@@ -155,12 +155,11 @@ double solve(const CostMatrix& cost, std::vector<int32_t>& rowMate, std::vector<
   std::vector<int32_t> settled(size, 0);
   if (pairedCount < n) {
     const bool wholeNumbers = wholeNumbersOnlyWith(isa, cost, n);
-    const std::size_t words = searchScratchBytes(n, n, n, wholeNumbers) / sizeof(uint64_t);
-    const std::unique_ptr<uint64_t[]> scratch(words > 0 ? new uint64_t[words] : nullptr);
+    const SearchScratch scratch = obtainSearchScratch(searchScratchBytes(n, n, n, wholeNumbers));
     const CostRows rows{cost.data(), nullptr, n, n, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
-    searchAll(rows, arrays, pairedCount, wholeNumbers, scratch.get(), isa);
+    searchAll(rows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
   }
 
   return totalOfPairing(cost, n, rowMate);
