@@ -32,8 +32,8 @@ namespace {
 
 using namespace searching;
 
-// One search
-
+// One search from startRow as the method runs it, with the shortcuts above;
+// returns the unpaired column where its path ends.
 template <int L>
 SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   const SolverArrays& a = s.arrays;

@@ -4,7 +4,9 @@
 #    transcription of the solver on the same matrices (n = 500 to 4000;
 #    uniform reals, integers 0-99, user-shaped), with the totals compared;
 #  - the peak memory of a solve;
-#  - the trackPairErrors block against its step-by-step baseline.
+#  - the trackPairErrors block against its step-by-step baseline;
+#  - optimalAssignment in Octave against SciPy with its targets
+#    (run_assignment_benchmarks.sh, which prints its own table last).
 # Takes about five minutes on a 16-core machine; the timed runs use one core.
 #
 #   bash bench/run_benchmarks.sh            (build folder: build-bench)
@@ -55,3 +57,7 @@ echo "== trackPairErrors block against the baseline"
 
 echo
 /usr/bin/python3 "$root/bench/summarize.py" "$work"
+
+echo
+echo "== optimalAssignment in Octave against SciPy, with its targets"
+bash "$root/bench/run_assignment_benchmarks.sh" "$build"
