@@ -15,6 +15,7 @@
 #include "assignmentTestSupport.h"
 #include "costKinds.h"
 #include "referenceSolver.h"
+#include "search.h"
 #include "solver.h"
 #include "solverInstructionSet.h"
 
@@ -197,6 +198,22 @@ TEST(SolverAgreement, RowsAndColumnsOfSpecialValues) {
         expectSameAsReference(cost);
         if (HasFatalFailure()) return;
       }
+}
+
+// The tie shortcut is taken for whole numbers up to 2^48 in magnitude and
+// for nothing else: its bound is where the predicate switches.
+TEST(SolverAgreement, TieShortcutTakesWholeNumbersUpToItsBound) {
+  const double limit = 281474976710656.0;  // 2^48
+  struct Case {
+    double x;
+    bool taken;
+  };
+  const Case cases[] = {{0.0, true},          {-0.0, true},        {7.0, true},           {-7.0, true},
+                        {limit, true},        {-limit, true},      {limit - 1.0, true},   {limit + 1.0, false},
+                        {-limit - 1.0, false}, {limit + 2.0, false}, {0.5, false},         {-0.5, false},
+                        {1e-300, false},      {inf, false},        {-inf, false},         {nan, false},
+                        {1e8, true},          {4503599627370496.0, false}};
+  for (const Case& c : cases) EXPECT_EQ(isSmallWholeNumber(c.x), c.taken) << c.x;
 }
 
 // The kinds aimed at the shortcuts: ties and the tie shortcut on both sides
