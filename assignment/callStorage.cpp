@@ -2,17 +2,19 @@
 
 #include <cstdint>
 
-// The padded n-by-n square (n rows, each a dynamic array of its own) with the
-// padding row it is copied from, the two index arrays, the solver's five
-// working arrays of n entries (three of doubles, two of 32-bit integers), and
-// the assignment matrix.
+// What one call holds at its peak, while the searches run (see
+// rectangular.cpp): the potentials, the two index arrays and the three search
+// arrays, n = max(rows, columns) entries each (three of doubles, four of
+// 32-bit integers, with the solver's predecessor and settled); the searches'
+// own storage, at most an eighth of the matrix's bytes; and the assignment
+// matrix, in which the costs are also copied into rows.  Padding is never
+// stored.
 double callStorageBytes(uint64_t rows, uint64_t columns) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);
-  const double rowHeader = sizeof(void*) * 3.0;
-  const double square = n * (n * sizeof(double) + rowHeader) + n * sizeof(double);
-  const double indexArrays = 2.0 * n * sizeof(int32_t);
-  const double solverWorking = n * (3.0 * sizeof(double) + 2.0 * sizeof(int32_t));
-  const double result = static_cast<double>(rows) * static_cast<double>(columns) * sizeof(double);
-  return square + indexArrays + solverWorking + result;
+  const double cells = static_cast<double>(rows) * static_cast<double>(columns);
+  const double perColumn = n * (3.0 * sizeof(double) + 4.0 * sizeof(int32_t));
+  const double searchStorage = cells * sizeof(double) / 8.0;
+  const double result = cells * sizeof(double);
+  return perColumn + searchStorage + result;
 }

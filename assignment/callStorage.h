@@ -5,8 +5,8 @@
 // Bytes of storage that one rows-by-columns call of the command needs at its
 // peak: the working storage of assignRectangular and the solver, and the
 // rows-by-columns assignment matrix that the host creates for the result.
-// Formed in double, since the square alone passes 2^64 bytes for the largest
-// sizes.  Callers compare it with the memory the process can still obtain
+// Formed in double, so that any pair of 64-bit sizes gives a finite figure.
+// Callers compare it with the memory the process can still obtain
 // before anything is obtained.  Returns 0 when rows or columns is 0: nothing
 // is solved then.
 double callStorageBytes(uint64_t rows, uint64_t columns);

@@ -47,8 +47,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const CostMatrixFacts facts{realDouble, kind, asUnsigned(mxGetNumberOfDimensions(input)),
                               asUnsigned(mxGetM(input)), asUnsigned(mxGetN(input))};
   if (costMatrixRefused(facts, costMatrixKindInMatlab, refusal)) refuseCall(refusal);
-  const MemoryLimit limit = memoryLimitFor(callStorageBytes(facts.rows, facts.columns));
-  if (assignmentStorageRefused(facts.rows, facts.columns, limit, refusal)) refuseCall(refusal);
+  // The host may copy the assignment matrix when it takes it back (GNU
+  // Octave copies every output of a module into an array of its own), so it
+  // counts twice.
+  const double returnedMatrix = static_cast<double>(facts.rows) * static_cast<double>(facts.columns) * sizeof(double);
+  const MemoryLimit limit = memoryLimitFor(callStorageBytes(facts.rows, facts.columns) + returnedMatrix);
+  if (assignmentStorageRefused(facts.rows, facts.columns, limit, refusal, returnedMatrix)) refuseCall(refusal);
 
   // Below 2^31 by the checks above, so the narrowing keeps every value.
   const int32_t rows = static_cast<int32_t>(facts.rows);

@@ -48,9 +48,7 @@ bool assignmentStorageRefused(uint64_t rows, uint64_t columns, const MemoryLimit
   if (!exceedsMemoryLimit(needed, limit)) return false;
   char limitText[320];
   describeMemoryLimit(limit, limitText, sizeof limitText);
-  const uint64_t n = rows >= columns ? rows : columns;
   return refuse(refusal, Fault::notEnoughMemory, "optimalAssignment:notEnoughMemory",
-                "The %llu by %llu cost matrix is solved as a padded %llu by %llu square, which needs %.0f bytes "
-                "(%.1f GB) of storage, but %s.",
-                printable(rows), printable(columns), printable(n), printable(n), needed, needed / 1e9, limitText);
+                "Solving the %llu by %llu cost matrix needs %.0f bytes (%.1f GB) of storage, but %s.",
+                printable(rows), printable(columns), needed, needed / 1e9, limitText);
 }

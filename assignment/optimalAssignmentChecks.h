@@ -58,7 +58,8 @@ bool costMatrixRefused(const CostMatrixFacts& facts, const char* expectedKind, R
 // value.  A call with no rows or no columns obtains nothing and is never
 // refused here.  `hostBytes` is the storage a host obtains for the call
 // besides the command's own (Python: a float64 copy of a cost matrix of
-// another element type or memory order, the index arrays of its pairs); 0
-// for MATLAB and Octave, which hand on their own arrays.
+// another element type or memory order, the index arrays of its pairs;
+// MATLAB and Octave: the copy of the assignment matrix that the host may
+// make when it takes it back, as GNU Octave does).
 bool assignmentStorageRefused(uint64_t rows, uint64_t columns, const MemoryLimit& limit, Refusal& refusal,
                               double hostBytes = 0.0);

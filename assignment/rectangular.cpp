@@ -1,62 +1,234 @@
 #include "rectangular.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
-#include "solver.h"
+#include "search.h"
+#include "solverInstructionSet.h"
+#include "startPasses.h"
+
+// The method on the square matrix padded with paddingCost, without the
+// square.  Its padding is never stored: a padding row (when rows < columns)
+// or a padding column (when rows > columns) costs paddingCost in every cell,
+// and the passes use that value where the method reads such a cell.
+//
+//  1. Potentials and the greedy start read the host's column-major block in
+//     place, column after column (each column is contiguous):
+//     - row minima: every row sees its entries in ascending column order;
+//       a padding row's minimum is paddingCost, and a row of a tall matrix
+//       meets paddingCost after its real entries, which one comparison
+//       covers since all those entries are equal;
+//     - column minima: each column's reduced entries in ascending row order;
+//       after the real rows, a wide matrix's padding rows all give
+//       paddingCost - paddingCost = +0.0, and the padding columns of a tall
+//       matrix all have the same minimum, found once;
+//     - the greedy start column by column (below).
+//  2. Only when the greedy start leaves a row unpaired are the search arrays
+//     obtained and the real costs copied into rows (the searches relax along
+//     rows), into the assignment matrix, which has just their size and is
+//     not needed until the report; a call whose greedy start pairs every row
+//     reads the block twice and obtains only the potentials and the two index
+//     arrays.
+//  3. The searches of search.cpp, on the copy with its padding implicit;
+//     then the assignment matrix is cleared again.
+//  4. The report reads the block in place.
+//
+// The greedy start column by column.  The method pairs row after row, each
+// row taking the lowest-numbered free column whose reduced cost is tight.
+// Taking column after column instead, each the lowest-numbered free row
+// tight with it, makes the same pairs: suppose it does for all columns before
+// j.  If the method gives column j to row r, every column before j tight with
+// r was taken by a row before r, so r is free here when j comes; every row
+// i < r tight with j found j still free at its turn (r takes it later) and so
+// took a column before j, which here too it holds already.  So column j goes
+// to r.  If the method gives j to no row, every row tight with j took a
+// column before j, and j stays free here too.  All padding rows are alike, so
+// a column that finds no real row takes the next padding row when it is tight
+// with padding rows at all; all padding columns are alike, so they take the
+// free rows tight with them in ascending order, one each.
+//
+// Storage, in this order: rowPotential, columnPotential, rowMate, columnMate
+// (n = max(rows, columns) entries each); then, only when a search runs,
+// pathCost, predecessor and settled (n each) and the searches' own storage
+// (at most an eighth of the matrix; search.h).  All of it is released on
+// return, normal or by exception.  Every request comes before the copy into
+// the assignment matrix, so a failed one leaves both outputs as the caller
+// made them.
 
 namespace {
 
-using CostMatrix = std::vector<std::vector<double>>;
+using startpasses::tightTolerance;
 
-// n rows of n cells: the input block in the top left corner, paddingCost
-// everywhere else (the last n - rows rows, or the last n - columns columns).
-// The rows are copies of one template row of padding, released on return.
-CostMatrix buildSquareCost(const double* cost, int32_t rows, int32_t columns, int32_t n) {
-  const std::size_t size = static_cast<std::size_t>(static_cast<int64_t>(n));
-  const std::vector<double> templateRow(size, paddingCost);
-  CostMatrix squareCost(size, templateRow);
+// Steps 2, 3 and 5 on the block; returns the number of pairs made.
+template <int L>
+SOLVER_INLINE int32_t startFromBlock(const double* cost, int32_t rows, int32_t columns, int32_t n,
+                                     double* rowPotential, double* columnPotential, int32_t* rowMate,
+                                     int32_t* columnMate) {
+  using namespace startpasses;
+  rowMinimaOfBlock<L>(cost, rows, columns, rowPotential);
+  if (rows < n) {
+    for (int32_t i = rows; i < n; ++i) rowPotential[i] = paddingCost;
+  } else if (columns < n) {
+    for (int32_t i = 0; i < rows; ++i)
+      if (rowPotential[i] > paddingCost) rowPotential[i] = paddingCost;
+  }
 
-  for (int32_t i = 0; i < rows; ++i) {
-    // Element (i, j) lies at i + j * rows.  The running position is advanced
-    // only before it is used, so it never passes the last element and stays
-    // within 32 bits for every matrix below 2^31 elements.
-    std::vector<double>& row = squareCost[i];
-    int32_t position = i;
-    row[0] = cost[position];
-    for (int32_t j = 1; j < columns; ++j) {
-      position += rows;
-      row[j] = cost[position];
+  int32_t pairedCount = 0;
+  auto pair = [&](int32_t i, int32_t j) {
+    rowMate[i] = j;
+    columnMate[j] = i;
+    ++pairedCount;
+  };
+
+  int32_t nextPaddingRow = rows;
+  const double* column = cost;
+  for (int32_t j = 0; j < columns; ++j, column += rows) {
+    double v = columnMinimum<L, false>(column, rowPotential, rows);
+    if (rows < n) {
+      const double t = paddingCost - paddingCost;
+      if (v > t) v = t;
+    }
+    columnPotential[j] = v;
+    // While the column is looked at again from the cache, the next one's
+    // first lines are asked for, so that memory does not wait meanwhile.
+    if (j + 1 < columns)
+      for (int32_t ahead = 0; ahead < rows && ahead < 512; ahead += 8) __builtin_prefetch(column + rows + ahead);
+    int32_t i = firstTightFreeRow<L, false>(column, rowPotential, v, rowMate, 0, rows);
+    if (i == -1 && nextPaddingRow < n &&
+        tightTolerance > std::fabs((paddingCost - rowPotential[nextPaddingRow]) - v))
+      i = nextPaddingRow++;
+    if (i != -1) pair(i, j);
+  }
+
+  if (columns < n) {
+    const double v = columnMinimum<L, true>(nullptr, rowPotential, rows);
+    for (int32_t j = columns; j < n; ++j) columnPotential[j] = v;
+    int32_t from = 0;
+    for (int32_t j = columns; j < n; ++j) {
+      const int32_t i = firstTightFreeRow<L, true>(nullptr, rowPotential, v, rowMate, from, rows);
+      if (i == -1) break;
+      pair(i, j);
+      from = i + 1;
     }
   }
-  return squareCost;
+  return pairedCount;
+}
+
+#define BLOCK_VARIANT(suffix, lanes, target)                                                                   \
+  target int32_t startFromBlock##suffix(const double* cost, int32_t rows, int32_t columns, int32_t n,          \
+                                        double* rowPotential, double* columnPotential, int32_t* rowMate,       \
+                                        int32_t* columnMate) {                                                \
+    return startFromBlock<lanes>(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate); \
+  }                                                                                                            \
+  target bool copyBlockToRows##suffix(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {   \
+    return startpasses::copyBlockToRows<lanes>(cost, rows, columns, rowMajor);                                 \
+  }
+
+#if SOLVER_DISPATCH
+BLOCK_VARIANT(Avx512, 8, SOLVER_TARGET_AVX512)
+BLOCK_VARIANT(Avx2, 4, SOLVER_TARGET_AVX2)
+BLOCK_VARIANT(EightLanesAvx2, 8, SOLVER_TARGET_AVX2)
+#endif
+#define SOLVER_TARGET_PLAIN
+BLOCK_VARIANT(Plain, 1, SOLVER_TARGET_PLAIN)
+
+int32_t startFromBlockWith(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns, int32_t n,
+                           double* rowPotential, double* columnPotential, int32_t* rowMate, int32_t* columnMate) {
+  switch (isa) {
+#if SOLVER_DISPATCH
+    case SolverInstructionSet::avx512:
+      return startFromBlockAvx512(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate);
+    case SolverInstructionSet::avx2:
+      return startFromBlockAvx2(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate);
+    case SolverInstructionSet::avx512LanesOnAvx2:
+      return startFromBlockEightLanesAvx2(cost, rows, columns, n, rowPotential, columnPotential, rowMate,
+                                          columnMate);
+#endif
+    default:
+      return startFromBlockPlain(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate);
+  }
+}
+
+bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
+                         double* rowMajor) {
+  switch (isa) {
+#if SOLVER_DISPATCH
+    case SolverInstructionSet::avx512:
+      return copyBlockToRowsAvx512(cost, rows, columns, rowMajor);
+    case SolverInstructionSet::avx2:
+      return copyBlockToRowsAvx2(cost, rows, columns, rowMajor);
+    case SolverInstructionSet::avx512LanesOnAvx2:
+      return copyBlockToRowsEightLanesAvx2(cost, rows, columns, rowMajor);
+#endif
+    default:
+      return copyBlockToRowsPlain(cost, rows, columns, rowMajor);
+  }
+}
+
+void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
+                    double* assignmentMatrix, double* totalCost) {
+  if (rows <= 0 || columns <= 0) return;
+  const int32_t n = rows >= columns ? rows : columns;
+  const std::size_t size = static_cast<std::size_t>(n);
+
+  std::vector<double> rowPotential(size, 0.0);
+  std::vector<double> columnPotential(size, 0.0);
+  std::vector<int32_t> rowMate(size, -1);
+  std::vector<int32_t> columnMate(size, -1);
+  const int32_t pairedCount = startFromBlockWith(isa, cost, rows, columns, n, rowPotential.data(),
+                                                 columnPotential.data(), rowMate.data(), columnMate.data());
+
+  if (pairedCount < n) {
+    // Everything the searches use is obtained first: from the copy on,
+    // nothing can fail.  The searches' own storage is obtained for whole
+    // numbers (the most they may use); untouched, it costs no memory.
+    std::vector<double> pathCost(size, 0.0);
+    std::vector<int32_t> predecessor(size, 0);
+    std::vector<int32_t> settled(size, 0);
+    const SearchScratch scratch = obtainSearchScratch(searchScratchBytes(rows, columns, n, true));
+    // The copy into rows is made in the assignment matrix, which has exactly
+    // its size and whose zeros are only needed at the end: the call needs no
+    // storage for it (and no fresh memory to fault in), and the matrix is
+    // cleared again before the pairs are written.
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    double* rowMajor = assignmentMatrix;
+    const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
+    const CostRows costRows{nullptr, rowMajor, rows, columns, n};
+    const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
+                              pathCost.data(),     predecessor.data(),     settled.data()};
+    searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
+    std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+  }
+
+  // Padding rows (rows..n-1) are never visited, and the test on j keeps the
+  // padding columns out, so the comparison with paddingCost only meets input
+  // elements.  Element (i, j) lies at i + j * rows, below 2^31.
+  *totalCost = 0.0;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t j = rowMate[static_cast<std::size_t>(i)];
+    if (j >= columns) continue;
+    const int32_t position = i + j * rows;
+    const double pairCost = cost[position];
+    if (pairCost == paddingCost) continue;
+    assignmentMatrix[position] = 1.0;
+    *totalCost += pairCost;
+  }
 }
 
 }  // namespace
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
                        double* totalCost) {
-  if (rows <= 0 || columns <= 0) return;
+  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, assignmentMatrix, totalCost);
+}
 
-  const int32_t n = rows >= columns ? rows : columns;
-  const CostMatrix squareCost = buildSquareCost(cost, rows, columns, n);
-
-  // Only rowMate is read; the solver's own total includes padding and is not
-  // the reported one.
-  std::vector<int32_t> rowMate;
-  std::vector<int32_t> columnMate;
-  optimalAssignment(squareCost, rowMate, columnMate);
-
-  // Padding rows (rows..n-1) are never visited, and the test on j keeps the
-  // padding columns out, so the comparison with paddingCost only meets input
-  // elements.
-  *totalCost = 0.0;
-  for (int32_t i = 0; i < rows; ++i) {
-    const int32_t j = rowMate[i];
-    if (j >= columns) continue;
-    const double pairCost = squareCost[i][j];
-    if (pairCost == paddingCost) continue;
-    assignmentMatrix[i + j * rows] = 1.0;
-    *totalCost += pairCost;
-  }
+void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
+                            double* assignmentMatrix, double* totalCost) {
+  if (!solverInstructionSetRuns(isa))
+    throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
+  solveAndReport(isa, cost, rows, columns, assignmentMatrix, totalCost);
 }

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-// Cost of every cell that pads a rectangular matrix to a square one.  An
-// assigned pair whose input cost equals it exactly is not reported.
-inline constexpr double paddingCost = 100000000.0;
+#include "paddingCost.h"
 
 // Finds a minimum-cost assignment of the rows of a rows-by-columns cost matrix
 // to its columns and reports it.
@@ -15,8 +13,10 @@ inline constexpr double paddingCost = 100000000.0;
 // pairs then fall on padding whatever the solution, the pairs inside the real
 // block form a minimum-cost assignment of the rectangular problem.
 //
-// assignmentMatrix holds rows * columns doubles, column-major, and must be
-// zero-filled by the caller: only the reported pairs are written, as 1.0.  A
+// assignmentMatrix holds rows * columns doubles, column-major, apart from
+// cost, and must be zero-filled by the caller; on return only the reported
+// pairs hold 1.0 (while the searches run it holds a copy of the costs, and
+// when storage runs out it is left as it was).  A
 // pair (i, j) is reported when j lies inside the real block and its cost is
 // not exactly paddingCost (a NaN cost is reported).  *totalCost is set to the
 // sum of the reported costs, added in ascending row order from 0.0.

@@ -6,7 +6,9 @@
 #  - the peak memory of a solve;
 #  - the trackPairErrors block against the previous release and its
 #    step-by-step baseline, beside one plain read of the rows involved, in
-#    the core and through the module in GNU Octave.
+#    the core and through the module in GNU Octave;
+#  - optimalAssignment in Octave against SciPy with its targets
+#    (run_assignment_benchmarks.sh, which prints its own table last).
 # Takes about five minutes on a 16-core machine; the timed runs use one core.
 #
 #   bash bench/run_benchmarks.sh            (build folder: build-bench)
@@ -65,3 +67,7 @@ OCTAVE_HISTFILE=/dev/null octave-cli --no-gui --norc --path "$build/octave" --pa
 
 echo
 /usr/bin/python3 "$root/bench/summarize.py" "$work"
+
+echo
+echo "== optimalAssignment in Octave against SciPy, with its targets"
+bash "$root/bench/run_assignment_benchmarks.sh" "$build"

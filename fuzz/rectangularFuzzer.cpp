@@ -1,15 +1,29 @@
-// The rectangular step (padding, solving, reporting) on any matrix: a 0/1
-// matrix with at most one pair per row and column, pairs only inside the real
-// block and never at the padding cost, the total of the reported pairs, and,
-// where the arithmetic is exact, the cheapest assignment.
+// The rectangular step (padding, solving, reporting) on any matrix, for every
+// copy of the solver's passes that this processor runs: each must report the
+// same assignment matrix and total as the plain path, the padded square built
+// cell by cell and solved by the plain transcription
+// (tests/assignment/referenceRectangular.cpp), bit for bit (a NaN total only
+// has to be NaN).  The report is a 0/1 matrix with at most one pair per row
+// and column, pairs only inside the real block and never at the padding
+// cost, the total of the reported pairs, and, where the arithmetic is exact,
+// the cheapest assignment.
+//
+// The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
+// from a seed as one of the kinds of tests/assignment/costKinds.h, wide,
+// tall or square (up to 6 by 400, 120 by 6 or 101 by 101; with NaN and
+// infinities up to 6 by 120).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
 
+#include "costKinds.h"
 #include "fuzzValues.h"
 #include "rectangular.h"
+#include "referenceRectangular.h"
+#include "solverInstructionSet.h"
 
 namespace {
 
@@ -19,7 +33,7 @@ using fuzzvalues::sameDouble;
 
 // The cheapest total over all assignments of min(rows, columns) pairs, by
 // trying every order of the longer side.
-double cheapestAssignment(const std::vector<double>& cost, int32_t rows, int32_t columns) {
+double cheapestAssignment(const double* cost, int32_t rows, int32_t columns) {
   const int32_t longer = std::max(rows, columns);
   std::vector<int32_t> order(static_cast<size_t>(longer));
   std::iota(order.begin(), order.end(), 0);
@@ -41,29 +55,77 @@ double cheapestAssignment(const std::vector<double>& cost, int32_t rows, int32_t
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
-  const int32_t rows = data.ConsumeIntegralInRange<int32_t>(1, 14);
-  const int32_t columns = data.ConsumeIntegralInRange<int32_t>(1, 14);
+  int32_t rows = 0;
+  int32_t columns = 0;
+  std::vector<double> drawnCells;
+  const bool drawn = data.ConsumeBool();
+  if (drawn) {
+    const std::vector<costkinds::Kind>& kinds = costkinds::allKinds();
+    const costkinds::Kind kind = kinds[data.ConsumeIntegralInRange<size_t>(0, kinds.size() - 1)];
+    // The plain transcription costs the cube of the longer side on
+    // matrices with NaN and infinities; those stay smaller.
+    const bool finite = std::find(costkinds::finiteKinds().begin(), costkinds::finiteKinds().end(), kind) !=
+                        costkinds::finiteKinds().end();
+    const int32_t shortSide = data.ConsumeIntegralInRange<int32_t>(1, 6);
+    const int32_t longSide = data.ConsumeIntegralInRange<int32_t>(1, finite ? 400 : 120);
+    switch (data.ConsumeIntegralInRange<int>(0, 2)) {
+      case 0:
+        rows = shortSide;
+        columns = longSide;
+        break;
+      case 1:
+        // A tall matrix takes a search for nearly every row, each settling
+        // many of its padding columns.
+        rows = 1 + longSide % 120;
+        columns = shortSide;
+        break;
+      default:
+        rows = columns = 1 + longSide / 4;
+    }
+    std::mt19937 random(data.ConsumeIntegral<uint32_t>());
+    drawnCells = costkinds::drawCosts(kind, rows, columns, random);
+  } else {
+    rows = data.ConsumeIntegralInRange<int32_t>(1, 14);
+    columns = data.ConsumeIntegralInRange<int32_t>(1, 14);
+  }
   const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
   // Exactly rows * columns elements each, on the heap, so that a read or
   // write past either is caught.
   std::unique_ptr<double[]> cost(new double[count]);
-  std::unique_ptr<double[]> assignment(new double[count]());
-  bool exact = std::max(rows, columns) <= 7;
+  bool exact = !drawn && std::max(rows, columns) <= 7;
   bool paddingCostInside = false;
   for (size_t k = 0; k < count; ++k) {
-    cost[k] = fuzzvalues::anyCost(data);
+    cost[k] = drawn ? drawnCells[k] : fuzzvalues::anyCost(data);
     exact = exact && isWhole(cost[k]) && std::fabs(cost[k]) <= 1e6;
-    paddingCostInside = paddingCostInside || cost[k] == paddingCost;
   }
-  double total = -1.0;
-  assignRectangular(cost.get(), rows, columns, assignment.get(), &total);
+  // Drawn matrices get a few cells overwritten with any double.
+  while (drawn && data.remaining_bytes() >= 3) {
+    const size_t cell = data.ConsumeIntegralInRange<size_t>(0, count - 1);
+    cost[cell] = fuzzvalues::anyDouble(data);
+  }
+  for (size_t k = 0; k < count; ++k) paddingCostInside = paddingCostInside || cost[k] == paddingCost;
+
+  std::unique_ptr<double[]> expected(new double[count]());
+  double expectedTotal = -1.0;
+  referenceAssignRectangular(cost.get(), rows, columns, expected.get(), &expectedTotal);
+
+  for (const SolverInstructionSet isa : {SolverInstructionSet::avx512, SolverInstructionSet::avx2,
+                                         SolverInstructionSet::avx512LanesOnAvx2, SolverInstructionSet::plain}) {
+    if (!solverInstructionSetRuns(isa)) continue;
+    std::unique_ptr<double[]> assignment(new double[count]());
+    double total = -1.0;
+    assignRectangularUsing(isa, cost.get(), rows, columns, assignment.get(), &total);
+    require(std::equal(assignment.get(), assignment.get() + count, expected.get()),
+            "assignment differs from the plain path's");
+    require(sameDouble(total, expectedTotal), "total differs from the plain path's");
+  }
 
   std::vector<int32_t> perRow(static_cast<size_t>(rows), 0);
   std::vector<int32_t> perColumn(static_cast<size_t>(columns), 0);
   int32_t pairs = 0;
   for (int32_t j = 0; j < columns; ++j)
     for (int32_t i = 0; i < rows; ++i) {
-      const double v = assignment[static_cast<size_t>(i + j * rows)];
+      const double v = expected[static_cast<size_t>(i + j * rows)];
       require(v == 0.0 || v == 1.0, "assignment entry neither 0 nor 1");
       if (v == 0.0) continue;
       require(!(cost[static_cast<size_t>(i + j * rows)] == paddingCost), "a pair at the padding cost was reported");
@@ -79,9 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   double sum = 0.0;
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < columns; ++j)
-      if (assignment[static_cast<size_t>(i + j * rows)] == 1.0) sum += cost[static_cast<size_t>(i + j * rows)];
-  require(sameDouble(total, sum), "total is not the sum of the reported costs");
-  if (exact) require(total == cheapestAssignment(std::vector<double>(cost.get(), cost.get() + count), rows, columns),
-                     "not the cheapest assignment");
+      if (expected[static_cast<size_t>(i + j * rows)] == 1.0) sum += cost[static_cast<size_t>(i + j * rows)];
+  require(sameDouble(expectedTotal, sum), "total is not the sum of the reported costs");
+  if (exact) require(expectedTotal == cheapestAssignment(cost.get(), rows, columns), "not the cheapest assignment");
   return 0;
 }

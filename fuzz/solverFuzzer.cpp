@@ -1,13 +1,24 @@
-// The square solver on any matrix: it terminates with a permutation in
-// rowMate whose inverse is columnMate, returns the total of the chosen costs,
-// and, where the arithmetic is exact (small whole numbers), the cheapest one.
+// The square solver on any matrix, for every copy of its passes that this
+// processor runs: each must give the same rowMate, columnMate and total as
+// the plain transcription of the method (tests/assignment/referenceSolver.cpp),
+// bit for bit (a NaN total only has to be NaN); the pairing is a permutation
+// with its inverse, the total is the sum of the chosen costs, and, where the
+// arithmetic is exact (small whole numbers, n <= 7), the cheapest.
+//
+// The matrix is either spelled out cell by cell (n up to 24), or drawn from a
+// seed as one of the kinds of tests/assignment/costKinds.h (n up to 150),
+// so that the larger layouts of the searches' storage are reached too.
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <random>
 #include <vector>
 
+#include "costKinds.h"
 #include "fuzzValues.h"
+#include "referenceSolver.h"
 #include "solver.h"
+#include "solverInstructionSet.h"
 
 namespace {
 
@@ -31,38 +42,70 @@ double cheapestPermutation(const CostMatrix& cost) {
   return best;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  FuzzedDataProvider data(bytes, size);
+CostMatrix spelledOut(FuzzedDataProvider& data, bool& exact) {
   const size_t n = data.ConsumeIntegralInRange<size_t>(0, 24);
   // Rows may be longer than n; the extra entries are not part of the problem.
   const size_t extra = data.ConsumeIntegralInRange<size_t>(0, 2);
   CostMatrix cost(n, std::vector<double>(n + extra));
-  bool exact = n <= 7;
+  exact = n <= 7;
   for (auto& row : cost)
     for (size_t j = 0; j < row.size(); ++j) {
       row[j] = fuzzvalues::anyCost(data);
       if (j < n) exact = exact && isWhole(row[j]) && std::fabs(row[j]) <= 1e6;
     }
+  return cost;
+}
 
-  // Outputs that hold something else on entry.
-  std::vector<int32_t> rowMate(data.ConsumeIntegralInRange<size_t>(0, 30), 5);
-  std::vector<int32_t> columnMate(data.ConsumeIntegralInRange<size_t>(0, 30), -3);
-  const double total = optimalAssignment(cost, rowMate, columnMate);
+CostMatrix drawn(FuzzedDataProvider& data) {
+  const std::vector<costkinds::Kind>& kinds = costkinds::allKinds();
+  const costkinds::Kind kind = kinds[data.ConsumeIntegralInRange<size_t>(0, kinds.size() - 1)];
+  const int32_t n = data.ConsumeIntegralInRange<int32_t>(1, 150);
+  std::mt19937 random(data.ConsumeIntegral<uint32_t>());
+  std::vector<double> cells = costkinds::drawCosts(kind, n, n, random);
+  // A few cells overwritten with any double.
+  while (data.remaining_bytes() >= 3) {
+    const size_t cell = data.ConsumeIntegralInRange<size_t>(0, cells.size() - 1);
+    cells[cell] = fuzzvalues::anyDouble(data);
+  }
+  return costkinds::asRows(cells, n, false);
+}
 
-  require(rowMate.size() == n && columnMate.size() == n, "outputs not of n entries");
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  FuzzedDataProvider data(bytes, size);
+  bool exact = false;
+  const CostMatrix cost = data.ConsumeBool() ? drawn(data) : spelledOut(data, exact);
+  const size_t n = cost.size();
+
+  std::vector<int32_t> expectedRows;
+  std::vector<int32_t> expectedColumns;
+  const double expectedTotal = referenceOptimalAssignment(cost, expectedRows, expectedColumns);
+
+  for (const SolverInstructionSet isa : {SolverInstructionSet::avx512, SolverInstructionSet::avx2,
+                                         SolverInstructionSet::avx512LanesOnAvx2, SolverInstructionSet::plain}) {
+    if (!solverInstructionSetRuns(isa)) continue;
+    // Outputs that hold something else on entry.
+    std::vector<int32_t> rowMate(n % 7 + 1, 5);
+    std::vector<int32_t> columnMate(n % 5, -3);
+    const double total = optimalAssignmentUsing(isa, cost, rowMate, columnMate);
+    require(rowMate == expectedRows, "rowMate differs from the plain transcription's");
+    require(columnMate == expectedColumns, "columnMate differs from the plain transcription's");
+    require(sameDouble(total, expectedTotal), "total differs from the plain transcription's");
+  }
+
+  require(expectedRows.size() == n && expectedColumns.size() == n, "outputs not of n entries");
   std::vector<bool> taken(n, false);
   double sum = 0.0;
   for (size_t i = 0; i < n; ++i) {
-    const int32_t j = rowMate[i];
+    const int32_t j = expectedRows[i];
     require(j >= 0 && static_cast<size_t>(j) < n, "rowMate entry outside 0..n-1");
     require(!taken[static_cast<size_t>(j)], "rowMate is not a permutation");
     taken[static_cast<size_t>(j)] = true;
-    require(columnMate[static_cast<size_t>(j)] == static_cast<int32_t>(i), "columnMate is not the inverse");
+    require(expectedColumns[static_cast<size_t>(j)] == static_cast<int32_t>(i), "columnMate is not the inverse");
     sum += cost[i][static_cast<size_t>(j)];
   }
-  require(sameDouble(total, sum), "returned total is not the sum of the chosen costs");
-  if (exact && n > 0) require(total == cheapestPermutation(cost), "not the cheapest pairing");
+  require(sameDouble(expectedTotal, sum), "returned total is not the sum of the chosen costs");
+  if (exact && n > 0) require(expectedTotal == cheapestPermutation(cost), "not the cheapest pairing");
   return 0;
 }

@@ -6,8 +6,10 @@ function varargout = optimalAssignment(varargin)
 %   Pairs the rows of an M-by-N cost matrix with its columns, each row with
 %   at most one column and each column with at most one row, so that
 %   min(M, N) pairs are made and the sum of their costs is least.  The matrix
-%   is padded to a square one with the cost 1e8 and solved by an exact
-%   method, within the limits under Exactness.
+%   is solved as the square one it pads to with the cost 1e8, by an exact
+%   method, within the limits under Exactness; the padding itself is never
+%   stored, so the call needs storage in proportion to M*N (plus max(M,N)),
+%   not to the square.
 %
 %   Input
 %     cost        M-by-N real, full double matrix, M >= 0, N >= 0.  Costs may
@@ -50,9 +52,9 @@ function varargout = optimalAssignment(varargin)
 %                      integer class, logical, char, cell, complex, sparse)
 %     notMatrix        cost has more than two dimensions
 %     tooLarge         2^31 rows, columns or elements or more
-%     notEnoughMemory  solving would need more storage (the padded square
-%                      alone takes about 8*max(M,N)^2 bytes) than the process
-%                      can have: the least of the machine's physical memory,
+%     notEnoughMemory  solving would need more storage (about 9*M*N +
+%                      40*max(M,N) bytes, the assignment matrix included)
+%                      than the process can have: the least of the machine's physical memory,
 %                      the memory limit of its control group less what the
 %                      group uses, and the room left under ulimit -v and
 %                      ulimit -d

@@ -106,8 +106,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   ListRows rowsB{static_cast<uint64_t>(countB), 0, 0};
   checkTrajectories(prhs[0], 0, worldCoordinates, rowsA);
   checkTrajectories(prhs[1], 1, worldCoordinates, rowsB);
-  const MemoryLimit limit = memoryLimitFor(blockStorageBytes(rowsA, rowsB));
-  if (blockStorageRefused(rowsA, rowsB, limit, refusal)) refuseCall(refusal);
+  // The host may copy the blocks it is handed when it takes them back (GNU
+  // Octave copies every output of a module into an array of its own), so
+  // each returned block counts twice.
+  const double returnedBlocks = static_cast<double>(nlhs < 1 ? 1 : nlhs) * static_cast<double>(countA) *
+                                static_cast<double>(countB) * sizeof(double);
+  const MemoryLimit limit = memoryLimitFor(blockStorageBytes(rowsA, rowsB) + returnedBlocks);
+  if (blockStorageRefused(rowsA, rowsB, limit, refusal, returnedBlocks)) refuseCall(refusal);
 
   // The host always provides at least one output slot; outputs beyond the
   // slots it provides are computed into scratch storage and dropped.

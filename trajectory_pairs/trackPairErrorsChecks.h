@@ -110,7 +110,8 @@ void countTrajectoryRows(ListRows& list, uint64_t rows);
 // its value.  A call with an empty list obtains nothing and is never refused
 // here.  `hostBytes` is the storage a host obtains for the call besides
 // the command's own: copies of trajectories that it cannot hand on in place
-// (Python, for another element type or memory order); 0 for MATLAB and
-// Octave, which hand on their own arrays.
+// (Python, for another element type or memory order); for MATLAB and
+// Octave, the copies of the returned blocks that the host may make when it
+// takes them back, as GNU Octave does.
 bool blockStorageRefused(const ListRows& listA, const ListRows& listB, const MemoryLimit& limit,
                          Refusal& refusal, double hostBytes = 0.0);

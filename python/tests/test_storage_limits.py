@@ -27,8 +27,8 @@ PROGRAM = textwrap.dedent(
                 if line.startswith("VmSize:"):
                     return int(line.split()[1]) * 1024
 
-    # A 3000-by-2000 cost: the padded square and the assignment take about
-    # 120 MB, more than the 50 MB of room left below.
+    # A 3000-by-2000 cost: its copy into rows, the searches' storage and the
+    # assignment take about 54 MB, more than the 50 MB of room left below.
     fortran = np.zeros((3000, 2000), order="F")
     in_c_order = np.zeros((3000, 2000))
     whole = np.zeros((3000, 2000), dtype=np.int32, order="F")
@@ -79,8 +79,8 @@ def test_calls_beyond_the_limit_are_refused(refusals):
     for name in ("fortran", "c order", "int32", "pairs"):
         identifier, message = refusals[name]
         assert identifier == "optimalAssignment:notEnoughMemory", (name, message)
-        assert message.startswith("optimalAssignment:notEnoughMemory: The 3000 by 2000 cost matrix is solved as a "
-                                  "padded 3000 by 3000 square, which needs "), message
+        assert message.startswith("optimalAssignment:notEnoughMemory: Solving the 3000 by 2000 cost matrix "
+                                  "needs "), message
         assert "address-space limit (RLIMIT_AS, set by ulimit -v)" in message
     for name in ("block fortran", "block c order"):
         identifier, message = refusals[name]

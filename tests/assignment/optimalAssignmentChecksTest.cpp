@@ -71,7 +71,7 @@ TEST(OptimalAssignmentChecks, KindMessagesUseTheHostsWords) {
 }
 
 TEST(OptimalAssignmentChecks, StorageIsComparedWithTheLimitThatApplies) {
-  const double needed = callStorageBytes(10, 20000);  // a padded 20000-by-20000 square, about 3.2 GB
+  const double needed = callStorageBytes(20000, 20000);  // about 3.6 GB
   struct Case {
     MemoryLimit limit;
     bool refused;
@@ -88,11 +88,11 @@ TEST(OptimalAssignmentChecks, StorageIsComparedWithTheLimitThatApplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limitWords);
     Refusal refusal{};
-    ASSERT_EQ(assignmentStorageRefused(10, 20000, c.limit, refusal), c.refused);
+    ASSERT_EQ(assignmentStorageRefused(20000, 20000, c.limit, refusal), c.refused);
     if (!c.refused) continue;
     EXPECT_STREQ(refusal.identifier, "optimalAssignment:notEnoughMemory");
     EXPECT_EQ(refusal.fault, Fault::notEnoughMemory);
-    EXPECT_TRUE(contains(refusal.message, "The 10 by 20000 cost matrix is solved as a padded 20000 by 20000 square"))
+    EXPECT_TRUE(contains(refusal.message, "Solving the 20000 by 20000 cost matrix needs"))
         << refusal.message;
     EXPECT_TRUE(contains(refusal.message, std::to_string(static_cast<long long>(needed)) + " bytes"))
         << refusal.message;

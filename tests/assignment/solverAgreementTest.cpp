@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "assignmentTestSupport.h"
+#include "costKinds.h"
 #include "referenceSolver.h"
+#include "search.h"
 #include "solver.h"
 #include "solverInstructionSet.h"
 
@@ -94,18 +96,31 @@ CostMatrix randomMatrix(Kind kind, int32_t n, std::mt19937& random) {
   return cost;
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The same bits, or both NaN: which NaN a sum of several NaN or infinite
+// costs ends with depends on the order in which the compiler hands the two
+// operands of each addition to the processor, which the method does not fix.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); }
 
 std::vector<SolverInstructionSet> copiesThatRunHere() {
   std::vector<SolverInstructionSet> copies;
-  for (const SolverInstructionSet isa :
-       {SolverInstructionSet::avx512, SolverInstructionSet::avx2, SolverInstructionSet::plain})
+  for (const SolverInstructionSet isa : {SolverInstructionSet::avx512, SolverInstructionSet::avx2,
+                                         SolverInstructionSet::avx512LanesOnAvx2, SolverInstructionSet::plain})
     if (solverInstructionSetRuns(isa)) copies.push_back(isa);
   return copies;
 }
 
 const char* nameOf(SolverInstructionSet isa) {
-  return isa == SolverInstructionSet::avx512 ? "avx512" : isa == SolverInstructionSet::avx2 ? "avx2" : "plain";
+  switch (isa) {
+    case SolverInstructionSet::avx512:
+      return "avx512";
+    case SolverInstructionSet::avx2:
+      return "avx2";
+    case SolverInstructionSet::avx512LanesOnAvx2:
+      return "avx512 lanes on avx2";
+    case SolverInstructionSet::plain:
+      break;
+  }
+  return "plain";
 }
 
 // Solves one matrix with every copy and with the reference and compares.
@@ -181,6 +196,39 @@ TEST(SolverAgreement, RowsAndColumnsOfSpecialValues) {
         else
           for (auto& row : cost) row[line] = special;
         expectSameAsReference(cost);
+        if (HasFatalFailure()) return;
+      }
+}
+
+// The tie shortcut is taken for whole numbers up to 2^48 in magnitude and
+// for nothing else: its bound is where the predicate switches.
+TEST(SolverAgreement, TieShortcutTakesWholeNumbersUpToItsBound) {
+  const double limit = 281474976710656.0;  // 2^48
+  struct Case {
+    double x;
+    bool taken;
+  };
+  const Case cases[] = {{0.0, true},          {-0.0, true},        {7.0, true},           {-7.0, true},
+                        {limit, true},        {-limit, true},      {limit - 1.0, true},   {limit + 1.0, false},
+                        {-limit - 1.0, false}, {limit + 2.0, false}, {0.5, false},         {-0.5, false},
+                        {1e-300, false},      {inf, false},        {-inf, false},         {nan, false},
+                        {1e8, true},          {4503599627370496.0, false}};
+  for (const Case& c : cases) EXPECT_EQ(isSmallWholeNumber(c.x), c.taken) << c.x;
+}
+
+// The kinds aimed at the shortcuts: ties and the tie shortcut on both sides
+// of its limit, signed zeros, the greedy tolerance, padding costs, and NaN
+// and infinities in single cells, whole rows or columns and everywhere; sizes
+// below and above the 64 columns from which the searches keep their counts
+// off the stack.
+TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
+  std::mt19937 random(2718u);
+  for (const costkinds::Kind kind : costkinds::allKinds())
+    for (const int32_t n : {2, 3, 7, 33, 64, 65, 100, 130, 257})
+      for (int trial = 0; trial < (n < 100 ? 3 : 1); ++trial) {
+        SCOPED_TRACE(costkinds::nameOf(kind) + ", n = " + std::to_string(n) + ", trial " + std::to_string(trial));
+        const std::vector<double> cost = costkinds::drawCosts(kind, n, n, random);
+        expectSameAsReference(costkinds::asRows(cost, n, trial == 1));
         if (HasFatalFailure()) return;
       }
 }

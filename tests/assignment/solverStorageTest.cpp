@@ -70,17 +70,23 @@ CostMatrix pairsRowZeroOnly(std::size_t n) {
   return cost;
 }
 
-TEST(SolverStorage, OneCallObtainsSevenBlocksHoweverManySearchesRun) {
+// The method's seven blocks, and an eighth, the searches' working storage
+// beyond the method's arrays (search.h), only when a search runs and needs
+// it: for more than 64 columns, or on whole numbers (the tie shortcut).
+TEST(SolverStorage, OneCallObtainsSevenBlocksOrEightHoweverManySearchesRun) {
   struct Case {
     const char* name;
     CostMatrix cost;
+    long blocks;
   };
   const std::vector<Case> cases = {
-      {"n = 1", {{4}}},
-      {"greedy pairs every row", CostMatrix(5, std::vector<double>(5, 1.0))},
-      {"two searches", {{0, 1, 1}, {0, 2, 2}, {0, 2, 2}}},
-      {"all infinite", CostMatrix(4, std::vector<double>(4, std::numeric_limits<double>::infinity()))},
-      {"greedy pairs row 0 only, seven searches follow", pairsRowZeroOnly(8)},
+      {"n = 1", {{4}}, 7},
+      {"greedy pairs every row", CostMatrix(5, std::vector<double>(5, 1.0)), 7},
+      {"greedy pairs every row of 100", CostMatrix(100, std::vector<double>(100, 1.5)), 7},
+      {"all infinite: searches, but no whole numbers", CostMatrix(4, std::vector<double>(4, std::numeric_limits<double>::infinity())), 7},
+      {"two searches on whole numbers", {{0, 1, 1}, {0, 2, 2}, {0, 2, 2}}, 8},
+      {"greedy pairs row 0 only, seven searches follow", pairsRowZeroOnly(8), 8},
+      {"99 searches over 100 columns", pairsRowZeroOnly(100), 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,11 +98,34 @@ TEST(SolverStorage, OneCallObtainsSevenBlocksHoweverManySearchesRun) {
     closeWindow();
 
     // rowPotential, columnPotential, rowMate, columnMate, pathCost,
-    // predecessor, settled; the two old outputs and five working arrays go.
-    EXPECT_EQ(watch.obtained, 7);
-    EXPECT_EQ(watch.released, 7);
+    // predecessor, settled (and the searches' storage); the two old outputs
+    // and every working block go.
+    EXPECT_EQ(watch.obtained, c.blocks);
+    EXPECT_EQ(watch.released, c.blocks);
     EXPECT_TRUE(isPermutationWithInverse(rowMate, columnMate, c.cost.size()));
   }
+}
+
+// Refusing the eighth block, the searches' storage, leaves the greedy pairs
+// in the outputs and nothing else behind.
+TEST(SolverStorage, RefusedSearchStorageLeavesTheGreedyPairs) {
+  const CostMatrix cost = {{0, 1, 1}, {0, 2, 2}, {0, 2, 2}};
+  bool refused = false;
+  openWindow();
+  std::vector<int32_t> rowMate;
+  std::vector<int32_t> columnMate;
+  watch.refuseAt = watch.attempts + 8;
+  try {
+    optimalAssignment(cost, rowMate, columnMate);
+  } catch (const std::bad_alloc&) {
+    refused = true;
+  }
+  closeWindow();
+
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(rowMate, (std::vector<int32_t>{0, -1, -1}));
+  EXPECT_EQ(columnMate, (std::vector<int32_t>{0, -1, -1}));
+  EXPECT_EQ(watch.obtained - watch.released, 2);
 }
 
 TEST(SolverStorage, EmptyMatrixObtainsNothing) {
@@ -152,6 +181,8 @@ TEST(SolverStorage, RefusedBlockLeavesOutputsAsFarAsRewrittenAndLeaksNothing) {
   }
 }
 
+// Rows (1, 2) and (1, 3) are whole numbers, but two columns are too few for
+// the searches to need storage of their own.
 TEST(SolverStorage, NoEighthAllocationToRefuse) {
   openWindow();
   std::vector<int32_t> rowMate;

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "commandTestSupport.h"
 #include "processMemoryLimit.h"
+#include "standin/shapeOnly.h"
 
 namespace {
 
@@ -20,10 +22,6 @@ using commandtest::cellOfShape;
 using commandtest::Frame;
 using commandtest::pointers;
 using commandtest::trajectory;
-
-double physicalMemory() {
-  return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
 // The value of the limit that applies to this process now, as the refusal
 // writes it.  (Physical memory here, unless the test runs in a control group
@@ -51,24 +49,54 @@ void expectStorageRefusal(const standin::LoadedModule& module, int requestedOutp
   for (const Array& output : outcome.outputs) EXPECT_EQ(output, nullptr) << "an output was created";
 }
 
-TEST(StorageLimit, OptimalAssignmentRefusesASquareBeyondPhysicalMemory) {
-  // 10 rows by N columns pad to an N-by-N square of 8 N^2 bytes: N = 200000
-  // asks for 320 GB.  On a machine with more memory than a quarter of that,
-  // N grows until the square is four times the memory.
-  const double memory = physicalMemory();
-  ASSERT_GT(memory, 0.0);
-  const size_t columns = std::max<size_t>(200000, static_cast<size_t>(std::ceil(std::sqrt(memory / 2.0))));
-  ASSERT_LT(10 * columns, size_t{1} << 31);
-  Array cost = standin::doubleMatrix(10, columns);
-  double* data = mxGetPr(cost.get());
-  for (size_t k = 0; k < 10 * columns; ++k) data[k] = static_cast<double>(k % 97);
+// The largest square a call may pass, 46340 by 46340 (fewer than 2^31
+// elements), as a shape without elements.  The call needs the assignment
+// matrix (in which the costs are also copied into rows), at most an eighth
+// more for the searches and 40 bytes per column: 19.3 GB.  Where the process
+// could have that much the call would run, so the case is left out there.
+TEST(StorageLimit, OptimalAssignmentRefusesAMatrixBeyondPhysicalMemory) {
+  const mwSize side = 46340;
+  const double cells = static_cast<double>(side) * static_cast<double>(side);
+  const double needed = 9.0 * cells + 40.0 * static_cast<double>(side);
+  if (processMemoryLimit().roomBytes >= needed) GTEST_SKIP() << "this process could hold the largest call";
+  const mwSize shape[2] = {side, side};
+  Array cost(standinCreateShapeOnly(mxDOUBLE_CLASS, 2, shape));
 
   standin::LoadedModule module(OPTIMAL_ASSIGNMENT_MODULE);
-  const std::string n = std::to_string(columns);
   for (int requested : {1, 2}) {
     SCOPED_TRACE(requested);
     expectStorageRefusal(module, requested, {cost.get()}, "optimalAssignment:notEnoughMemory",
-                         {"10 by " + n, n + " by " + n, "bytes", limitValueText()});
+                         {"46340 by 46340", "bytes", limitValueText()});
+  }
+}
+
+// Padding is never stored, so wide calls need storage in proportion to
+// their elements: 5 by 60000 (once refused, as a 28.8 GB square) and 20 by
+// 200000 are solved.  Row i costs 0 in column (997 i) mod N and 1 to 7
+// elsewhere.
+TEST(StorageLimit, OptimalAssignmentSolvesWideMatricesWithoutTheirPaddedSquare) {
+  standin::LoadedModule module(OPTIMAL_ASSIGNMENT_MODULE);
+  for (const auto& shape : {std::pair<size_t, size_t>{5, 60000}, std::pair<size_t, size_t>{20, 200000}}) {
+    const size_t rows = shape.first;
+    const size_t columns = shape.second;
+    SCOPED_TRACE(std::to_string(rows) + " by " + std::to_string(columns));
+    Array cost = standin::doubleMatrix(rows, columns);
+    double* data = mxGetPr(cost.get());
+    for (size_t j = 0; j < columns; ++j)
+      for (size_t i = 0; i < rows; ++i) data[i + j * rows] = j == (997 * i) % columns ? 0.0 : 1.0 + (i + j) % 7;
+
+    const std::vector<Array> outputs = module.call(2, {cost.get()});
+    ASSERT_EQ(outputs.size(), 2u);
+    const std::vector<double> assignment = standin::values(outputs[0].get());
+    size_t ones = 0;
+    for (size_t j = 0; j < columns; ++j)
+      for (size_t i = 0; i < rows; ++i) {
+        const double expected = j == (997 * i) % columns ? 1.0 : 0.0;
+        if (assignment[i + j * rows] != expected) ADD_FAILURE() << "element (" << i << ", " << j << ")";
+        ones += assignment[i + j * rows] == 1.0;
+      }
+    EXPECT_EQ(ones, rows);
+    EXPECT_EQ(standin::values(outputs[1].get()), std::vector<double>{0.0});
   }
 }
 
@@ -125,12 +153,13 @@ class AddressSpaceCap {
 };
 
 TEST(StorageLimit, BothCommandsRefuseCallsBeyondAnAddressSpaceCap) {
-  // Under a cap of 256 MB beyond what is mapped: a 10-by-8000 cost matrix
-  // pads to a 512 MB square, and 4000 by 4000 one-frame trajectories need
-  // 384 MB of blocks.  A call that is compared with the cap but fits (an
-  // 8 MB square) still runs.
-  Array wide = standin::doubleMatrix(10, 8000);
-  Array narrow = standin::doubleMatrix(10, 1000);
+  // Under a cap of 64 MB beyond what is mapped: a 10-by-1000000 cost matrix
+  // needs 130 MB (its copy into rows in the assignment matrix, the searches'
+  // storage and 40 bytes a column), and 4000 by 4000 one-frame trajectories
+  // need 384 MB of blocks.  A call that is compared with the cap but fits
+  // (10 by 60000, 7.8 MB) still runs.
+  Array wide = standin::doubleMatrix(10, 1000000);
+  Array narrow = standin::doubleMatrix(10, 60000);
   std::vector<Array> lists[2];
   for (int list = 0; list < 2; ++list)
     for (int k = 0; k < 4000; ++k) lists[list].push_back(trajectory({{1.0 + list, 0, 0, 1, 1, 0, 0}}));
@@ -142,10 +171,10 @@ TEST(StorageLimit, BothCommandsRefuseCallsBeyondAnAddressSpaceCap) {
   standin::LoadedModule assignment(OPTIMAL_ASSIGNMENT_MODULE);
   standin::LoadedModule pairs(TRACK_PAIR_ERRORS_MODULE);
 
-  AddressSpaceCap cap(256e6);
+  AddressSpaceCap cap(64e6);
   ASSERT_TRUE(cap.applied());
   expectStorageRefusal(assignment, 2, {wide.get()}, "optimalAssignment:notEnoughMemory",
-                       {"10 by 8000", "address-space limit", "ulimit -v", cap.capText(), "already mapped"});
+                       {"10 by 1000000", "address-space limit", "ulimit -v", cap.capText(), "already mapped"});
   expectStorageRefusal(pairs, 3, pointers(inputs), "trackPairErrors:notEnoughMemory",
                        {"4000 by 4000 trajectory pairs", "address-space limit", cap.capText()});
   EXPECT_EQ(assignment.call(2, {narrow.get()}).size(), 2u);

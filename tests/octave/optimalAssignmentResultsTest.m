@@ -48,5 +48,12 @@ failures = expectSame(failures, 'hidden permutation, 5-by-7, total', totalCost, 
 failures = expectSame(failures, 'hidden permutation, 7-by-5', assignment, expected');
 failures = expectSame(failures, 'hidden permutation, 7-by-5, total', totalCost, 15);
 
-finishTest(mfilename, failures, size(cases, 1) + 2);
+% A million rows in one column, once refused as a square of 8 terabytes:
+% padding is not stored, and the greedy start pairs row 1 with the column.
+[assignment, totalCost] = optimalAssignment(zeros(1e6, 1));
+expected = sparse(1, 1, 1, 1e6, 1);
+failures = expectSame(failures, 'a million rows, one column', isequal(assignment, full(expected)), true);
+failures = expectSame(failures, 'a million rows, one column, total', totalCost, 0);
+
+finishTest(mfilename, failures, size(cases, 1) + 3);
 end

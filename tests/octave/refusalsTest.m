@@ -54,12 +54,11 @@ cases = {
   'optimalAssignment', {ones(2, 2, 2)}, 'optimalAssignment:notMatrix', {'2 dimensions', 'has 3'}
   'optimalAssignment', {zeros(2^31, 0)}, 'optimalAssignment:tooLarge', {'2147483648 by 0', '2^31'}
   'optimalAssignment', {zeros(0, 2^31)}, 'optimalAssignment:tooLarge', {'0 by 2147483648'}
-  % A million rows in one column: small to pass, but padded to a square of
-  % 8 terabytes.
-  % (The message ends with the limit that applies, which depends on the
-  % machine: its physical memory, a control group's limit, a ulimit.)
-  'optimalAssignment', {zeros(1e6, 1)}, 'optimalAssignment:notEnoughMemory', {'1000000 by 1', 'padded 1000000 by 1000000', 'bytes (8000.1 GB) of storage, but '}
 };
+% optimalAssignment:notEnoughMemory needs a matrix whose copy and assignment
+% matrix exceed the memory the process may have, more than Octave here can
+% hold for the test without a cap: memoryCapTest refuses one under ulimit -v,
+% and the stand-in host's tests one given only as a shape.
 
 % The largest block, 2^31 pairs of one-frame trajectories, needs 51.5 GB for
 % its three outputs alone: refused on a machine with less memory than that.

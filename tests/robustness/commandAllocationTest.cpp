@@ -5,6 +5,7 @@
 // and the outputs already stored must hold what the host created them with
 // or the finished results of the pairs evaluated before the failure.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "failingAllocator.h"
 #include "mexLoader.h"
+#include "standin/shapeOnly.h"
 
 namespace {
 
@@ -117,6 +119,9 @@ TEST_F(OptimalAssignmentOutOfMemory, EveryFailedRequestLeavesZeroOutputsAndNoBlo
       {"wide", 2, 5, {1, 2, 5, 8, 9, 3, 4, 4, 7, 1}},
       {"tall", 6, 2, {1, 2, 9, 4, 5, 6, 5, 8, 3, 1, 7, 2}},
       {"infinite and padding costs", 3, 3, {inf, 1, 1e8, 1, inf, 2, 1e8, 3, inf}},
+      // Every row's least cost in column 0: searches, with storage of their
+      // own on whole numbers.
+      {"wide, searches on whole numbers", 3, 6, {0, 0, 0, 1, 2, 3, 2, 3, 1, 3, 1, 2, 1, 1, 2, 2, 3, 3}},
   };
   ASSERT_NE(module->entry, nullptr);
   for (const Case& c : cases) {
@@ -253,6 +258,10 @@ TEST_F(TrackPairErrorsOutOfMemory, EveryFailedRequestKeepsHostZerosForPairsNotEv
 // ---------------------------------------------------------------------------
 // Refusals come before the module obtains anything.
 
+double physicalMemory() {
+  return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
 TEST(RefusedCalls, ObtainNoStorage) {
   Module assignment(OPTIMAL_ASSIGNMENT_MODULE);
   Module pairs(TRACK_PAIR_ERRORS_MODULE);
@@ -276,9 +285,12 @@ TEST(RefusedCalls, ObtainNoStorage) {
        "optimalAssignment:notRealDouble"},
       {"cost matrix too large for the machine", &assignment, 2,
        [] {
-         // Pads to a 200000 by 200000 square, 320 GB.
+         // The largest square a call may pass, as a shape without elements,
+         // needs 19.3 GB (on machines with more memory the case is left out
+         // below).
+         const mwSize shape[2] = {46340, 46340};
          std::vector<Array> inputs;
-         inputs.push_back(standin::doubleMatrix(10, 200000));
+         inputs.push_back(Array(standinCreateShapeOnly(mxDOUBLE_CLASS, 2, shape)));
          return inputs;
        },
        "optimalAssignment:notEnoughMemory"},
@@ -313,8 +325,12 @@ TEST(RefusedCalls, ObtainNoStorage) {
        },
        "trackPairErrors:tooManyInputs"},
   };
+  // The assignment matrix, an eighth more and 40 bytes per column.
+  const double largestCall = 9.0 * 46340.0 * 46340.0 + 40.0 * 46340.0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (std::string(c.identifier) == "optimalAssignment:notEnoughMemory" && physicalMemory() >= largestCall)
+      continue;  // this machine could hold the call
     const std::vector<Array> inputs = c.inputs();
     failingallocator::startWatch(c.module->entry, 0);
     CallOutcome outcome = c.module->loaded.callCapturing(c.requestedOutputs, pointers(inputs));

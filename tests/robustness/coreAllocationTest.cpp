@@ -60,6 +60,33 @@ long failEachRequest(const std::function<void()>& prepare, const std::function<v
 
 using CostMatrix = std::vector<std::vector<double>>;
 
+// Every row's least cost is in column 0, so the greedy start pairs row 0
+// alone and a search follows for every other row.
+CostMatrix realsWithSharedMinimum(std::size_t n) {
+  CostMatrix cost(n, std::vector<double>(n));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) cost[i][j] = j == 0 ? 0.0 : 1.0 + static_cast<double>((i * 7 + j * 3) % 11) / 10.0;
+  return cost;
+}
+
+CostMatrix wholeNumbersWithSharedMinimum(std::size_t n) {
+  CostMatrix cost(n, std::vector<double>(n));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) cost[i][j] = j == 0 ? 0.0 : static_cast<double>(1 + (i * 7 + j * 3) % 4);
+  return cost;
+}
+
+// The same, column-major, rows by columns.
+std::vector<double> blockWithSharedMinimum(int32_t rows, int32_t columns, bool wholeNumbers) {
+  std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  for (int32_t j = 0; j < columns; ++j)
+    for (int32_t i = 0; i < rows; ++i) {
+      const double c = wholeNumbers ? static_cast<double>(1 + (i * 7 + j * 3) % 4) : 1.0 + ((i * 7 + j * 3) % 11) / 10.0;
+      cost[static_cast<std::size_t>(i + j * rows)] = j == 0 ? 0.0 : c;
+    }
+  return cost;
+}
+
 TEST(SolverOutOfMemory, EveryFailedRequestReleasesAllWorkingStorage) {
   const std::vector<std::pair<const char*, CostMatrix>> cases = {
       {"n = 1", {{4}}},
@@ -67,6 +94,10 @@ TEST(SolverOutOfMemory, EveryFailedRequestReleasesAllWorkingStorage) {
       {"two searches", {{0, 1, 1}, {0, 2, 2}, {0, 2, 2}}},
       {"greedy start pairs every row", CostMatrix(6, std::vector<double>(6, 1.0))},
       {"infinite and NaN costs", {{inf, 1, 2}, {std::nan(""), inf, 0}, {3, inf, inf}}},
+      // Searches with storage of their own: the counts of settled columns
+      // (more than 64 columns), and the tie shortcut (whole numbers).
+      {"searches over 70 columns", realsWithSharedMinimum(70)},
+      {"searches on 70 whole numbers a row", wholeNumbersWithSharedMinimum(70)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
@@ -106,6 +137,12 @@ TEST(RectangularOutOfMemory, EveryFailedRequestLeavesTheOutputsUntouched) {
       {"wide", 2, 3, {1, 2, 5, 8, 9, 3}},
       {"tall", 3, 2, {1, 2, 9, 5, 8, 3}},
       {"square with padding cost", 3, 3, {1e8, 1, 2, 1e8, 1e8, 3, 4, 5, 1e8}},
+      // The greedy start leaves rows unpaired: the copy into rows and the
+      // search arrays, and storage of the searches' own.
+      {"wide, searches on reals", 4, 70, blockWithSharedMinimum(4, 70, false)},
+      {"wide, searches on whole numbers", 5, 9, blockWithSharedMinimum(5, 9, true)},
+      {"tall, searches on whole numbers", 70, 3, blockWithSharedMinimum(70, 3, true)},
+      {"square, searches on whole numbers", 66, 66, blockWithSharedMinimum(66, 66, true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,180 @@
+#pragma once
+
+// Tall matrices: the padding columns still alike kept as one class.
+// Internal to search.cpp.
+
+#include <cstdint>
+#include <cstring>
+
+#include "searchPaddingRows.h"
+#include "searchState.h"
+
+namespace searching {
+
+// Padding columns of tall matrices
+//
+// In a tall matrix every padding column costs paddingCost in every row, and
+// step 3 gives them all the same potential.  Two padding columns whose
+// potentials are still that one, bit for bit, are alike in every step of a
+// search: the start gives both (paddingCost - u) - v, every relaxation gives
+// both ((paddingCost + m) - u) - v and so changes both or neither, so while
+// unsettled they hold the same path cost and predecessor; and since they tie,
+// selections take them in index order.  These "members" are kept as one
+// class: one path cost and one predecessor for all unsettled members, and the
+// lowest-numbered unsettled member standing for them in the selection, as
+// what it is, a column of that path cost and index.  A member's path cost and
+// predecessor are written into the arrays when it is selected, which is all
+// that the potentials and the flip read.  A padding column whose potential
+// changes leaves the class and is treated as a column of its own from then
+// on, as the real columns are.  Past a list of touchedCapacity of them (an
+// eighth of the padding columns at most, or four), or at a search whose
+// start meets a NaN, or that finds only +infinity left, the class is given up
+// and the searches run as for any matrix.  A relaxation through a row then
+// costs the row's real columns, the padding columns that left, and one
+// comparison for all the members, instead of every column.
+
+// The lowest member from column `from` on, or n.
+inline int32_t nextMember(const Searching& s, int32_t from) {
+  const int32_t first = s.rows.realColumns;
+  const int32_t bits = s.n - first;
+  for (int32_t bit = from - first; bit < bits; bit = (bit | 63) + 1) {
+    const uint64_t word = s.padding.members[bit >> 6] >> (bit & 63);
+    if (word != 0) return first + bit + __builtin_ctzll(word);
+  }
+  return s.n;
+}
+
+// Padding column k leaves the class.
+inline void leaveClass(Searching& s, int32_t k) {
+  PaddingClass& c = s.padding;
+  const int32_t bit = k - s.rows.realColumns;
+  c.members[bit >> 6] &= ~(uint64_t{1} << (bit & 63));
+  if (c.touchedCount == c.touchedCapacity)
+    c.on = false;
+  else
+    c.touched[c.touchedCount++] = k;
+}
+
+// One search with the class, or -1 when the class is given up (the search
+// is then to run as for any matrix: the potentials and pairs are as they
+// were, and everything else it wrote is rewritten then).
+template <int L>
+SOLVER_INLINE int32_t searchWithPaddingClass(Searching& s, int32_t startRow) {
+  const SolverArrays& a = s.arrays;
+  PaddingClass& c = s.padding;
+  const int32_t n = s.n;
+  const int32_t realColumns = s.rows.realColumns;
+  const double* u = a.rowPotential;
+  const double* v = a.columnPotential;
+  double* pathCost = a.pathCost;
+  int32_t* predecessor = a.predecessor;
+  int32_t* settled = a.settled;
+  const int32_t* columnMate = a.columnMate;
+  double memberPotential;
+  std::memcpy(&memberPotential, &c.potentialBits, sizeof memberPotential);
+
+  // The start, for the real columns (a pass), the columns that left the
+  // class, and the class.
+  bool sawNaN = false;
+  const double us = u[startRow];
+  const int32_t fromReal = startPaths<L>(rowOf(s.rows, startRow), us, v, realColumns, pathCost, predecessor, settled,
+                                         s.settledInEight, sawNaN);
+  Cheapest best{fromReal >= 0 ? pathCost[fromReal] : infinity, fromReal};
+  for (int32_t q = 0; q < c.touchedCount; ++q) {
+    const int32_t k = c.touched[q];
+    const double p = (paddingCost - us) - v[k];
+    pathCost[k] = p;
+    predecessor[k] = -1;
+    settled[k] = 0;
+    sawNaN = sawNaN || p != p;
+    offerColumn(best, p, k);
+  }
+  double memberCost = (paddingCost - us) - memberPotential;
+  int32_t memberPredecessor = -1;
+  if (sawNaN || memberCost != memberCost) {
+    c.on = false;
+    return -1;
+  }
+  int32_t representative = nextMember(s, realColumns);
+
+  // No path cost is NaN, and none becomes NaN: the cheapest column, lowest
+  // index among equals.  When every unsettled path cost is +infinity (the
+  // method then takes the lowest-numbered unsettled column, and relaxes
+  // through it to no effect) the class is given up as well: the search is
+  // then run as for any matrix, which rewrites everything this one wrote.
+  auto choose = [&]() -> int32_t {
+    if (representative < n && memberCost < infinity &&
+        (best.index == -1 || memberCost < best.value ||
+         (memberCost == best.value && representative < best.index)))
+      return representative;
+    return best.index;
+  };
+
+  int32_t j = choose();
+  for (;;) {
+    if (j == -1) {
+      c.on = false;
+      return -1;
+    }
+    const bool member = j == representative;
+    if (member) {
+      pathCost[j] = memberCost;
+      predecessor[j] = memberPredecessor;
+    }
+    settle(s, j);
+    if (member) representative = nextMember(s, j + 1);
+    if (columnMate[j] == -1) break;
+    const double m = pathCost[j];
+    const int32_t i = columnMate[j];
+    const double ui = u[i];
+    const int32_t r = relaxAndSelect<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, pathCost, predecessor, settled,
+                                        s.settledInEight);
+    best = {r >= 0 ? pathCost[r] : infinity, r};
+    for (int32_t q = 0; q < c.touchedCount; ++q) {
+      const int32_t k = c.touched[q];
+      if (settled[k] != 0) continue;
+      const double t = ((paddingCost + m) - ui) - v[k];
+      if (pathCost[k] > t) {
+        pathCost[k] = t;
+        predecessor[k] = j;
+      }
+      offerColumn(best, pathCost[k], k);
+    }
+    const double t = ((paddingCost + m) - ui) - memberPotential;
+    if (memberCost > t) {
+      memberCost = t;
+      memberPredecessor = j;
+    }
+    j = choose();
+  }
+  c.settledBelow = representative;
+  return j;
+}
+
+// updatePotentials for a search with the class: the settled columns are the
+// real ones, those that left the class, and the members below settledBelow.
+// Members whose potential changes leave the class; the settled members are
+// unsettled again for the next search.
+inline void updatePotentialsWithClass(Searching& s, int32_t startRow, int32_t endColumn) {
+  const SolverArrays& a = s.arrays;
+  const int32_t realColumns = s.rows.realColumns;
+  const double d = a.pathCost[endColumn];
+  auto update = [&](int32_t k) {
+    if (a.settled[k] != 1 || k == endColumn) return;
+    const double delta = a.pathCost[k] - d;
+    const int32_t row = a.columnMate[k];
+    a.columnPotential[k] = a.columnPotential[k] + delta;
+    a.rowPotential[row] = a.rowPotential[row] - delta;
+  };
+  for (int32_t k = 0; k < realColumns; ++k) update(k);
+  const int32_t touchedBefore = s.padding.touchedCount;
+  for (int32_t q = 0; q < touchedBefore; ++q) update(s.padding.touched[q]);
+  for (int32_t k = nextMember(s, realColumns); k < s.padding.settledBelow; k = nextMember(s, k + 1)) {
+    update(k);
+    a.settled[k] = 0;
+    if (bitsOf(a.columnPotential[k]) != s.padding.potentialBits) leaveClass(s, k);
+  }
+  a.rowPotential[startRow] = a.rowPotential[startRow] + d;
+}
+
+}  // namespace searching

@@ -1,0 +1,135 @@
+#pragma once
+
+// What the searches of search.cpp work on: the layout of their own storage,
+// and the state of one call's searches.  Internal to search.cpp.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "search.h"
+#include "searchPasses.h"
+
+namespace searching {
+
+using namespace searchpasses;
+
+// Fewer free places than this in a row's record are not worth keeping.
+constexpr int64_t smallestRecord = 16;
+
+// The working storage beyond the method's arrays, at most an eighth of the
+// realRows-by-realColumns block of doubles, in this order:
+//  - per eight columns, how many of them are settled in the current search
+//    (one byte each), so that relaxations step over eight settled columns at
+//    once; for at most 64 columns these few bytes are kept on the stack;
+//  - for tall matrices, the class of padding columns (searchPaddingColumns.h):
+//    one bit per padding column and a list of those no longer in the class,
+//    from at most half of what is left;
+//  - for the tie shortcut, on whole-number matrices only: one bit per column
+//    (the unsettled columns at the level the search ends on), then per real
+//    row the count and epoch of its record of zero reduced costs, then the
+//    records, as many columns per row as the rest of the eighth allows (none
+//    when fewer than smallestRecord fit).
+constexpr int32_t columnsOnStack = 64;
+
+// Fewer padding columns than this are not worth a class of their own.
+constexpr int64_t smallestClass = 32;
+
+struct ScratchLayout {
+  int64_t eightWords;        // words of counts per eight columns (0: on the stack)
+  int32_t classWords;        // tall matrices: one bit per padding column (0: no class)
+  int32_t touchedCapacity;   // tall matrices: padding columns listed as no longer in the class
+  int64_t touchedWords;
+  int32_t levelWords;        // 0: no tie shortcut
+  int32_t capacity;          // columns per row record, 0: no records
+  std::size_t bytes;
+};
+
+inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers) {
+  ScratchLayout layout{0, 0, 0, 0, 0, 0, 0};
+  int64_t budget = int64_t{realRows} * int64_t{realColumns};
+  if (n > columnsOnStack) {
+    layout.eightWords = ((int64_t{n} + 7) / 8 + 7) / 8;
+    budget -= layout.eightWords * 8;
+  }
+  int64_t words = layout.eightWords;
+  // Tall matrices: the padding columns' class, from at most half of what is
+  // left.
+  const int64_t paddingColumns = int64_t{n} - realColumns;
+  if (paddingColumns >= smallestClass) {
+    const int64_t classWords = (paddingColumns + 63) / 64;
+    // Past an eighth of the padding columns (or four), the scalar work on
+    // those that left costs more than passes over all of them: the class is
+    // given up.
+    int64_t capacity = (budget / 2 - classWords * 8) / int64_t{sizeof(int32_t)};
+    const int64_t worthwhile = paddingColumns / 8 > 4 ? paddingColumns / 8 : 4;
+    if (capacity > worthwhile) capacity = worthwhile;
+    if (capacity >= 4) {
+      layout.classWords = static_cast<int32_t>(classWords);
+      layout.touchedCapacity = static_cast<int32_t>(capacity);
+      layout.touchedWords = (capacity * int64_t{sizeof(int32_t)} + 7) / 8;
+      budget -= (classWords + layout.touchedWords) * 8;
+      words += classWords + layout.touchedWords;
+    }
+  }
+  const int64_t levelWords = (int64_t{n} + 63) / 64;
+  if (wholeNumbers && n >= 2 && levelWords * 8 <= budget) {
+    layout.levelWords = static_cast<int32_t>(levelWords);
+    words += levelWords;
+    const int64_t rowBytes = 2 * int64_t{sizeof(int32_t)} * realRows;
+    int64_t capacity = (budget - levelWords * 8 - rowBytes) / (int64_t{sizeof(int32_t)} * realRows);
+    if (capacity > n) capacity = n;
+    if (capacity >= smallestRecord) {
+      layout.capacity = static_cast<int32_t>(capacity);
+      words += (rowBytes + int64_t{sizeof(int32_t)} * realRows * capacity + 7) / 8;
+    }
+  }
+  layout.bytes = static_cast<std::size_t>(words * 8);
+  return layout;
+}
+
+struct TieRecords {
+  uint64_t* level;    // the unsettled columns at the level the search ends on
+  int32_t* count;     // per real row: zero columns recorded, -1 none, -2 more than capacity,
+                      // -3 relaxed once in this epoch without a record
+  int32_t* epochOf;   // per real row: the epoch its record was made in
+  int32_t* columns;   // per real row, `capacity` entries
+  int32_t capacity;
+  int32_t epoch;      // advances whenever a column potential changes
+};
+
+// The padding columns of a tall matrix still at the potential step 3 gave
+// them all (searchPaddingColumns.h).
+struct PaddingClass {
+  bool on;
+  uint64_t potentialBits;  // that potential, bit by bit
+  uint64_t* members;       // bit k - realColumns for padding column k: still at it
+  int32_t* touched;        // the padding columns that are not
+  int32_t touchedCount;
+  int32_t touchedCapacity;
+  int32_t settledBelow;    // after a search: every member below it was settled in it
+};
+
+// A search and what it works on.
+struct Searching {
+  const CostRows& rows;
+  const SolverArrays& arrays;
+  int32_t n;
+  uint8_t* settledInEight;  // per eight columns, how many are settled
+  bool ties;                // the tie shortcut is on
+  TieRecords records;
+  PaddingClass padding;
+};
+
+inline void settle(Searching& s, int32_t j) {
+  s.arrays.settled[j] = 1;
+  ++s.settledInEight[j >> 3];
+}
+
+inline CostRow rowOf(const CostRows& rows, int32_t i) {
+  if (rows.squareRows != nullptr) return {rows.squareRows[i].data(), rows.n};
+  if (i < rows.realRows) return {rows.block + static_cast<std::ptrdiff_t>(i) * rows.realColumns, rows.realColumns};
+  return {nullptr, 0};
+}
+
+}  // namespace searching

@@ -1,0 +1,148 @@
+// assignRectangular against the plain path (the padded square built cell by
+// cell and solved by the plain transcription, referenceRectangular.cpp), bit
+// for bit: the assignment matrix and the total, for every copy of the
+// solver's passes that this processor runs, on wide, tall and square shapes
+// and every kind of cost in costKinds.h.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "costKinds.h"
+#include "rectangular.h"
+#include "referenceRectangular.h"
+#include "solverInstructionSet.h"
+
+namespace {
+
+using costkinds::Kind;
+
+// The same bits, or both NaN: which NaN a sum of several NaN or infinite
+// costs ends with depends on the order in which the compiler hands the two
+// operands of each addition to the processor, which the method does not fix.
+bool sameTotal(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); }
+
+std::vector<SolverInstructionSet> copiesThatRunHere() {
+  std::vector<SolverInstructionSet> copies;
+  for (const SolverInstructionSet isa : {SolverInstructionSet::avx512, SolverInstructionSet::avx2,
+                                         SolverInstructionSet::avx512LanesOnAvx2, SolverInstructionSet::plain})
+    if (solverInstructionSetRuns(isa)) copies.push_back(isa);
+  return copies;
+}
+
+const char* nameOf(SolverInstructionSet isa) {
+  switch (isa) {
+    case SolverInstructionSet::avx512:
+      return "avx512";
+    case SolverInstructionSet::avx2:
+      return "avx2";
+    case SolverInstructionSet::avx512LanesOnAvx2:
+      return "avx512 lanes on avx2";
+    case SolverInstructionSet::plain:
+      break;
+  }
+  return "plain";
+}
+
+void expectSameAsPaddedSquare(const std::vector<double>& cost, int32_t rows, int32_t columns) {
+  std::vector<double> expected(cost.size(), 0.0);
+  double expectedTotal = -1.0;
+  referenceAssignRectangular(cost.data(), rows, columns, expected.data(), &expectedTotal);
+
+  for (const SolverInstructionSet isa : copiesThatRunHere()) {
+    SCOPED_TRACE(nameOf(isa));
+    std::vector<double> assignment(cost.size(), 0.0);
+    double total = -1.0;
+    assignRectangularUsing(isa, cost.data(), rows, columns, assignment.data(), &total);
+    ASSERT_EQ(assignment, expected);
+    ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
+  }
+  std::vector<double> assignment(cost.size(), 0.0);
+  double total = -1.0;
+  assignRectangular(cost.data(), rows, columns, assignment.data(), &total);
+  ASSERT_EQ(assignment, expected);
+  ASSERT_TRUE(sameTotal(total, expectedTotal));
+}
+
+struct Shape {
+  int32_t rows;
+  int32_t columns;
+  int trials;
+};
+
+// Every kind, or only those without NaN and infinities (whose plain
+// transcription costs the cube of n, too long for the larger shapes).
+void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, bool finiteOnly = false) {
+  std::mt19937 random(seed);
+  for (const Kind kind : finiteOnly ? costkinds::finiteKinds() : costkinds::allKinds())
+    for (const Shape& shape : shapes)
+      for (int trial = 0; trial < shape.trials; ++trial) {
+        SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
+                     std::to_string(shape.columns) + ", trial " + std::to_string(trial));
+        expectSameAsPaddedSquare(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
+                                 shape.columns);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+}
+
+TEST(RectangularAgreement, WideShapes) {
+  expectAgreementOnShapes({{1, 2, 4}, {1, 9, 4}, {2, 3, 4}, {3, 7, 4}, {4, 17, 3}, {5, 64, 3}, {7, 130, 2},
+                           {12, 200, 2}, {30, 95, 2}, {3, 400, 1}},
+                          20240611u);
+  expectAgreementOnShapes({{5, 1500, 1}, {2, 3000, 1}}, 31337u, true);
+}
+
+// From 32 padding columns on, tall matrices keep their padding columns as a
+// class while their potentials stay alike; the larger shapes here run long
+// enough for columns to leave it and for it to be given up.
+TEST(RectangularAgreement, TallShapes) {
+  expectAgreementOnShapes({{2, 1, 4},   {9, 1, 4},   {3, 2, 4},    {7, 3, 4},   {17, 4, 3},  {40, 2, 3},
+                           {64, 5, 3},  {130, 7, 2}, {200, 12, 1}, {95, 30, 2}, {300, 3, 1}, {400, 2, 1}},
+                          777u);
+}
+
+TEST(RectangularAgreement, SquareShapes) {
+  expectAgreementOnShapes({{1, 1, 3}, {2, 2, 3}, {5, 5, 3}, {8, 8, 3}, {13, 13, 2}, {31, 31, 2}, {64, 64, 2},
+                           {65, 65, 1}, {130, 130, 1}},
+                          4242u);
+}
+
+// Wide matrices whose real rows all have their least cost in the same
+// column: the greedy start leaves rows unpaired, and the searches run
+// through padding rows of equal potential.
+TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
+  std::mt19937 random(99u);
+  std::uniform_real_distribution<double> unit(1.0, 2.0);
+  std::uniform_int_distribution<int> small(1, 3);
+  for (const int32_t rows : {2, 3, 6, 20})
+    for (const int32_t columns : {rows + 1, rows + 5, 64, 300, 2000})
+      for (const bool integers : {false, true}) {
+        SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + (integers ? ", integers" : ", reals"));
+        std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+        for (double& c : cost) c = integers ? small(random) : unit(random);
+        for (int32_t i = 0; i < rows; ++i) cost[static_cast<std::size_t>(i)] = 0.0;
+        expectSameAsPaddedSquare(cost, rows, columns);
+        if (HasFatalFailure()) return;
+      }
+}
+
+// Row 1 of (0 1 1 1 1; 0 m m 1 1) is left unpaired, and its search
+// settles column 1 at path cost m, relaxing through a padding row, which
+// brings columns 3 and 4 to ((1e8 + m) - 1e8) - 0, a little above m.  Column
+// 2, also at m, is paired with another padding row of the same potential:
+// that relaxation is left out, and no other column is left at m.
+TEST(RectangularAgreement, RelaxationLeftOutAsTheLastAtItsPathCost) {
+  const double m = 0.30000000500000001;
+  ASSERT_GT((1e8 + m) - 1e8, m);
+  const std::vector<double> rowMajor = {0, 1, 1, 1, 1, 0, m, m, 1, 1};
+  std::vector<double> cost(10);
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 5; ++j) cost[static_cast<std::size_t>(i + 2 * j)] = rowMajor[static_cast<std::size_t>(5 * i + j)];
+  expectSameAsPaddedSquare(cost, 2, 5);
+}
+
+}  // namespace
