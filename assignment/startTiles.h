@@ -25,14 +25,16 @@
 // nor are tight.  A column's second look then reads only the tiles that can
 // matter:
 //
-//  - the minimum: the scan "if (m > x) m = x" from m = x(0) in row order.
-//    When x(0) is NaN nothing displaces it and the column is done.  Else a
-//    tile whose bound is >= the running minimum m holds no value below m, so
-//    it cannot change the scan's result: a value equal to m comes after the
-//    one that set m, and the scan keeps the first of equal values (which
-//    matters for the sign of a zero).  Such a tile is skipped; the others are
-//    read in row order, and a tile that lowers m to a zero gives the first
-//    zero of that tile, the first zero of the column.
+//  - the minimum: the scan "if (m > x) m = x" from m = x(0) in row order
+//    leaves x(0) when it is NaN (nothing displaces it; the column is then
+//    done), and else the first value equal to the least value that is not
+//    NaN.  The least value does not depend on the order in which tiles are
+//    read, and a tile whose bound is >= the least value found so far holds
+//    nothing below it, so it is skipped; the tile with the lowest bound is
+//    read first.  Equal values other than zeros have equal bits, so a least
+//    value other than zero is the result.  A least value of zero takes the
+//    sign of the first zero in row order: x(0) when it is zero, else the
+//    first zero in the tiles whose bound is not above zero, read in order.
 //  - the greedy start: a row is tight when tightTolerance > fl(x - v).  For
 //    x >= bound, fl(x - v) >= fl(bound - v) (monotone again), so a tile with
 //    fl(bound - v) >= tightTolerance has no tight row, and one without free
@@ -171,27 +173,42 @@ SOLVER_INLINE void boundsOfColumn(const double* tileStorage, const double* great
   }
 }
 
-// Column j's minimum (step 3), given the bounds of its tiles.
+// Column j's minimum (step 3), given the bounds of its tiles: the least
+// value first, then, when it is a zero, the first zero in row order.
 template <int L>
 SOLVER_INLINE double columnMinimumByTiles(const double* column, const double* rowPotential, int32_t rows,
                                           const double* bounds) {
-  double minimum = column[0] - rowPotential[0];
-  if (minimum != minimum) return minimum;
+  const double first = column[0] - rowPotential[0];
+  if (first != first) return first;
   const int32_t tiles = tileCount(rows);
+  auto fromOf = [](int32_t t) { return t == 0 ? 1 : t * tileRows; };
+  auto toOf = [rows](int32_t t) { return (t + 1) * tileRows < rows ? (t + 1) * tileRows : rows; };
+  // The tile with the lowest bound is read first, as it most likely holds
+  // the least value, so that the others are measured against that.
+  int32_t lowest = 0;
+  for (int32_t t = 1; t < tiles; ++t)
+    if (bounds[t] < bounds[lowest]) lowest = t;
+  double least = first;
+  auto lowerBy = [&](int32_t t) SOLVER_LAMBDA {
+    if (bounds[t] >= least) return;
+    const double x = leastReduced<L>(column, rowPotential, fromOf(t), toOf(t));
+    if (x < least) least = x;
+  };
+  lowerBy(lowest);
+  for (int32_t t = 0; t < tiles; ++t)
+    if (t != lowest) lowerBy(t);
+  if (least != 0.0) return least;
+  if (first == 0.0) return first;
+  // A zero: its sign is that of the first zero, which only a tile whose
+  // bound is not above zero can hold.
   for (int32_t t = 0; t < tiles; ++t) {
-    if (bounds[t] >= minimum) continue;
-    const int32_t from = t == 0 ? 1 : t * tileRows;
-    const int32_t to = (t + 1) * tileRows < rows ? (t + 1) * tileRows : rows;
-    const double least = leastReduced<L>(column, rowPotential, from, to);
-    if (!(least < minimum)) continue;
-    minimum = least;
-    if (minimum == 0.0) {
-      int32_t z = from;
-      while (!(column[z] - rowPotential[z] == 0.0)) ++z;
-      minimum = column[z] - rowPotential[z];
+    if (bounds[t] > 0.0) continue;
+    for (int32_t i = fromOf(t); i < toOf(t); ++i) {
+      const double x = column[i] - rowPotential[i];
+      if (x == 0.0) return x;
     }
   }
-  return minimum;
+  return least;
 }
 
 // Step 5 for column j with minimum v: the lowest free row tight with it, or
