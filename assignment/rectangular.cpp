@@ -28,12 +28,17 @@
 //       paddingCost - paddingCost = +0.0, and the padding columns of a tall
 //       matrix all have the same minimum, found once;
 //     - the greedy start column by column (below).
+//     With more than one tile of 64 rows, the pass of the row minima keeps
+//     two lower bounds per tile of each column, and the column minima and
+//     the greedy start then read only the tiles that can matter
+//     (startTiles.h); the bounds are kept in the assignment matrix and
+//     cleared before anything more is obtained.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
 //     rows), into the assignment matrix, which has just their size and is
 //     not needed until the report; a call whose greedy start pairs every row
-//     reads the block twice and obtains only the potentials and the two index
-//     arrays.
+//     reads the block once from memory (and what of it the second look
+//     needs) and obtains only the potentials and the two index arrays.
 //  3. The searches of search.cpp, on the copy with its padding implicit;
 //     then the assignment matrix is cleared again.
 //  4. The report reads the block in place.
@@ -53,7 +58,9 @@
 // free rows tight with them in ascending order, one each.
 //
 // Storage, in this order: rowPotential, columnPotential, rowMate, columnMate
-// (n = max(rows, columns) entries each); then, only when a search runs,
+// (n = max(rows, columns) entries each); with more than one tile of rows,
+// two doubles and an integer per tile (released before anything else is
+// obtained); then, only when a search runs,
 // pathCost, predecessor and settled (n each) and the searches' own storage
 // (at most an eighth of the matrix; search.h).  All of it is released on
 // return, normal or by exception.  Every request comes before the copy into
