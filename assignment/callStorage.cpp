@@ -8,7 +8,10 @@
 // 32-bit integers, with the solver's predecessor and settled); the searches'
 // own storage, at most an eighth of the matrix's bytes; and the assignment
 // matrix, in which the costs are also copied into rows.  Padding is never
-// stored.
+// stored.  Before the searches the call holds less: the set-up keeps its
+// per-tile bounds in the assignment matrix and, beside the potentials and
+// the index arrays, two doubles and an integer per 64 rows, released before
+// the search arrays are obtained.
 double callStorageBytes(uint64_t rows, uint64_t columns) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);

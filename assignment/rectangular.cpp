@@ -10,6 +10,7 @@
 #include "search.h"
 #include "solverInstructionSet.h"
 #include "startPasses.h"
+#include "startTiles.h"
 
 // The method on the square matrix padded with paddingCost, without the
 // square.  Its padding is never stored: a padding row (when rows < columns)
@@ -27,12 +28,17 @@
 //       paddingCost - paddingCost = +0.0, and the padding columns of a tall
 //       matrix all have the same minimum, found once;
 //     - the greedy start column by column (below).
+//     With more than one tile of 64 rows, the pass of the row minima keeps
+//     two lower bounds per tile of each column, and the column minima and
+//     the greedy start then read only the tiles that can matter
+//     (startTiles.h); the bounds are kept in the assignment matrix and
+//     cleared before anything more is obtained.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
 //     rows), into the assignment matrix, which has just their size and is
 //     not needed until the report; a call whose greedy start pairs every row
-//     reads the block twice and obtains only the potentials and the two index
-//     arrays.
+//     reads the block once from memory (and what of it the second look
+//     needs) and obtains only the potentials and the two index arrays.
 //  3. The searches of search.cpp, on the copy with its padding implicit;
 //     then the assignment matrix is cleared again.
 //  4. The report reads the block in place.
@@ -52,7 +58,9 @@
 // free rows tight with them in ascending order, one each.
 //
 // Storage, in this order: rowPotential, columnPotential, rowMate, columnMate
-// (n = max(rows, columns) entries each); then, only when a search runs,
+// (n = max(rows, columns) entries each); with more than one tile of rows,
+// two doubles and an integer per tile (released before anything else is
+// obtained); then, only when a search runs,
 // pathCost, predecessor and settled (n each) and the searches' own storage
 // (at most an eighth of the matrix; search.h).  All of it is released on
 // return, normal or by exception.  Every request comes before the copy into
@@ -63,13 +71,30 @@ namespace {
 
 using startpasses::tightTolerance;
 
-// Steps 2, 3 and 5 on the block; returns the number of pairs made.
+// Steps 2, 3 and 5 on the block; returns the number of pairs made.  With
+// more than one tile of rows, the columns' second look reads only the tiles
+// that can matter (startTiles.h), whose least costs are kept in tileStorage
+// (columns x tiles doubles), which the caller clears afterwards.
 template <int L>
 SOLVER_INLINE int32_t startFromBlock(const double* cost, int32_t rows, int32_t columns, int32_t n,
                                      double* rowPotential, double* columnPotential, int32_t* rowMate,
-                                     int32_t* columnMate) {
+                                     int32_t* columnMate, double* tileStorage) {
   using namespace startpasses;
-  rowMinimaOfBlock<L>(cost, rows, columns, rowPotential);
+  using namespace starttiles;
+  const bool byTiles = rows > tileRows;
+  const int32_t tiles = tileCount(rows);
+  std::vector<double> greatestPotential;
+  std::vector<double> bounds;
+  std::vector<int32_t> freeRows;
+  if (byTiles) {
+    greatestPotential.resize(static_cast<std::size_t>(tiles));
+    bounds.resize(static_cast<std::size_t>(tiles));
+    freeRows.resize(static_cast<std::size_t>(tiles));
+    for (int32_t t = 0; t < tiles; ++t) freeRows[static_cast<std::size_t>(t)] = std::min(tileRows, rows - t * tileRows);
+    rowMinimaAndTileLeast<L>(cost, rows, columns, rowPotential, tileStorage);
+  } else {
+    rowMinimaOfBlock<L>(cost, rows, columns, rowPotential);
+  }
   if (rows < n) {
     for (int32_t i = rows; i < n; ++i) rowPotential[i] = paddingCost;
   } else if (columns < n) {
@@ -84,20 +109,35 @@ SOLVER_INLINE int32_t startFromBlock(const double* cost, int32_t rows, int32_t c
     ++pairedCount;
   };
 
+  if (byTiles) greatestTilePotentials(rowPotential, rows, greatestPotential.data());
+
   int32_t nextPaddingRow = rows;
   const double* column = cost;
   for (int32_t j = 0; j < columns; ++j, column += rows) {
-    double v = columnMinimum<L, false>(column, rowPotential, rows);
+    double v;
+    if (byTiles) {
+      boundsOfColumn(tileStorage + 2 * static_cast<int64_t>(j) * tiles, greatestPotential.data(), tiles,
+                     bounds.data());
+      v = columnMinimumByTiles<L>(column, rowPotential, rows, bounds.data());
+    } else {
+      v = columnMinimum<L, false>(column, rowPotential, rows);
+    }
     if (rows < n) {
       const double t = paddingCost - paddingCost;
       if (v > t) v = t;
     }
     columnPotential[j] = v;
-    // While the column is looked at again from the cache, the next one's
-    // first lines are asked for, so that memory does not wait meanwhile.
-    if (j + 1 < columns)
-      for (int32_t ahead = 0; ahead < rows && ahead < 512; ahead += 8) __builtin_prefetch(column + rows + ahead);
-    int32_t i = firstTightFreeRow<L, false>(column, rowPotential, v, rowMate, 0, rows);
+    int32_t i;
+    if (byTiles) {
+      i = firstTightFreeRowByTiles<L>(column, rowPotential, v, rowMate, rows, bounds.data(), freeRows.data());
+      if (i != -1) --freeRows[static_cast<std::size_t>(i / tileRows)];
+    } else {
+      // While the column is looked at again from the cache, the next one's
+      // first lines are asked for, so that memory does not wait meanwhile.
+      if (j + 1 < columns)
+        for (int32_t ahead = 0; ahead < rows && ahead < 512; ahead += 8) __builtin_prefetch(column + rows + ahead);
+      i = firstTightFreeRow<L, false>(column, rowPotential, v, rowMate, 0, rows);
+    }
     if (i == -1 && nextPaddingRow < n &&
         tightTolerance > std::fabs((paddingCost - rowPotential[nextPaddingRow]) - v))
       i = nextPaddingRow++;
@@ -121,8 +161,9 @@ SOLVER_INLINE int32_t startFromBlock(const double* cost, int32_t rows, int32_t c
 #define BLOCK_VARIANT(suffix, lanes, target)                                                                   \
   target int32_t startFromBlock##suffix(const double* cost, int32_t rows, int32_t columns, int32_t n,          \
                                         double* rowPotential, double* columnPotential, int32_t* rowMate,       \
-                                        int32_t* columnMate) {                                                \
-    return startFromBlock<lanes>(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate); \
+                                        int32_t* columnMate, double* tileStorage) {                           \
+    return startFromBlock<lanes>(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate,  \
+                                 tileStorage);                                                                \
   }                                                                                                            \
   target bool copyBlockToRows##suffix(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {   \
     return startpasses::copyBlockToRows<lanes>(cost, rows, columns, rowMajor);                                 \
@@ -137,19 +178,21 @@ BLOCK_VARIANT(EightLanesAvx2, 8, SOLVER_TARGET_AVX2)
 BLOCK_VARIANT(Plain, 1, SOLVER_TARGET_PLAIN)
 
 int32_t startFromBlockWith(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns, int32_t n,
-                           double* rowPotential, double* columnPotential, int32_t* rowMate, int32_t* columnMate) {
+                           double* rowPotential, double* columnPotential, int32_t* rowMate, int32_t* columnMate,
+                           double* tileStorage) {
   switch (isa) {
 #if SOLVER_DISPATCH
     case SolverInstructionSet::avx512:
-      return startFromBlockAvx512(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate);
+      return startFromBlockAvx512(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate, tileStorage);
     case SolverInstructionSet::avx2:
-      return startFromBlockAvx2(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate);
+      return startFromBlockAvx2(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate, tileStorage);
     case SolverInstructionSet::avx512LanesOnAvx2:
       return startFromBlockEightLanesAvx2(cost, rows, columns, n, rowPotential, columnPotential, rowMate,
-                                          columnMate);
+                                          columnMate, tileStorage);
 #endif
     default:
-      return startFromBlockPlain(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate);
+      return startFromBlockPlain(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate,
+                                 tileStorage);
   }
 }
 
@@ -179,8 +222,16 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
   std::vector<double> columnPotential(size, 0.0);
   std::vector<int32_t> rowMate(size, -1);
   std::vector<int32_t> columnMate(size, -1);
+  // The tiles' least costs are kept in the assignment matrix, which holds
+  // them (columns x tiles <= rows x columns) and is not needed until the
+  // report; they are cleared before anything else is obtained.
   const int32_t pairedCount = startFromBlockWith(isa, cost, rows, columns, n, rowPotential.data(),
-                                                 columnPotential.data(), rowMate.data(), columnMate.data());
+                                                 columnPotential.data(), rowMate.data(), columnMate.data(),
+                                                 assignmentMatrix);
+  if (rows > starttiles::tileRows)
+    std::fill(assignmentMatrix,
+              assignmentMatrix + 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(starttiles::tileCount(rows)),
+              0.0);
 
   if (pairedCount < n) {
     // Everything the searches use is obtained first: from the copy on,

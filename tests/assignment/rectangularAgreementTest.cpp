@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,6 +145,67 @@ TEST(RectangularAgreement, RelaxationLeftOutAsTheLastAtItsPathCost) {
   for (int32_t i = 0; i < 2; ++i)
     for (int32_t j = 0; j < 5; ++j) cost[static_cast<std::size_t>(i + 2 * j)] = rowMajor[static_cast<std::size_t>(5 * i + j)];
   expectSameAsPaddedSquare(cost, 2, 5);
+}
+
+// Blocks of more than one tile of rows (64) whose columns' second look
+// skips tiles by their bounds: a large cost everywhere but on a shuffled
+// diagonal, so that most tiles of most columns lie far above the column's
+// minimum, with each case placing what a skipped or half-read tile must not
+// hide: a zero of the other sign in a later tile than the first zero, ties
+// at the minimum in several tiles, NaN in row 0 (the column is then done) or
+// further down, infinities in the large cells, row minima that come only in
+// the last columns (so that the bounds formed early are loose), and free
+// tight rows in tiles after tiles whose rows are all taken.
+TEST(RectangularAgreement, TilesSkippedByTheirBounds) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    int32_t rows;
+    int32_t columns;
+    double large;
+    double special;  // put into some large cells (0 for none)
+    bool signedZeros;
+    bool lateMinima;
+    bool nanInRowZero;
+  };
+  const Case cases[] = {
+      {"diagonal", 200, 200, 1e7, 0, false, false, false},
+      {"signed zeros", 200, 200, 1e7, 0, true, false, false},
+      {"late minima", 256, 256, 50, 0, false, true, false},
+      {"NaN cells", 160, 160, 1e7, nan, false, false, false},
+      {"NaN in row 0", 130, 130, 1e7, 0, false, false, true},
+      {"infinite cells", 160, 160, 1e7, inf, true, false, false},
+      {"-infinite cells", 150, 150, 1e7, -inf, false, false, false},
+      {"tall", 300, 90, 1e7, 0, true, true, false},
+      {"wide", 130, 400, 1e7, 0, true, false, false},
+  };
+  std::mt19937 random(8675309u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = std::max(c.rows, c.columns);
+    std::vector<int32_t> partner(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) partner[static_cast<std::size_t>(k)] = k;
+    std::shuffle(partner.begin(), partner.end(), random);
+    std::uniform_int_distribution<int> small(0, 9);
+    std::uniform_int_distribution<int> oneIn(0, 40);
+    std::vector<double> cost(static_cast<std::size_t>(c.rows) * static_cast<std::size_t>(c.columns));
+    for (int32_t j = 0; j < c.columns; ++j)
+      for (int32_t i = 0; i < c.rows; ++i) {
+        double x = c.large + small(random);
+        if (c.special != 0 && oneIn(random) == 0) x = c.special;
+        // Every row has a cheap cell at its partner column, and some rows a
+        // second one in another tile of the same column.
+        if (partner[static_cast<std::size_t>(i)] == j || (i % 97 == 5 && partner[static_cast<std::size_t>(i)] % 3 == j % 3))
+          x = small(random);
+        if (c.signedZeros && i % 70 == 3) x = (j % 2 == 0) ? -0.0 : 0.0;
+        if (c.lateMinima && j == c.columns - 1 - i % 7) x = -1.0 * small(random);
+        if (c.nanInRowZero && i == 0 && j % 5 == 0) x = nan;
+        cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(c.rows)] = x;
+      }
+    expectSameAsPaddedSquare(cost, c.rows, c.columns);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 }  // namespace
