@@ -35,8 +35,43 @@ constexpr int32_t columnsOnStack = 64;
 // Fewer padding columns than this are not worth a class of their own.
 constexpr int64_t smallestClass = 32;
 
+// Tall matrices: the padding columns in groups by potential
+// (searchPaddingGroups.h), when they fit in half of the budget:
+//  - one bit set over the padding columns per group (at most
+//    maxPaddingGroups groups, at least two);
+//  - per block of 64 padding columns a summary of the rows paired with them
+//    (32 bytes);
+//  - the segments of settled members of a search (24 bytes each, at least
+//    smallestSegments);
+//  - per row, its least reduced cost and the epoch it was taken in (16
+//    bytes), when they fit as well; otherwise the summaries take them from
+//    the costs.
+// Otherwise the single class of searchPaddingColumns.h.
+constexpr int32_t maxPaddingGroups = 8;
+constexpr int64_t smallestSegments = 16;
+constexpr int64_t mostSegments = 4096;
+
+struct GroupSegment {
+  int32_t group;
+  int32_t from;
+  int32_t to;
+  double cost;
+};
+
+struct BlockSummary {
+  double uMax;
+  double uAbsMax;
+  double qLeast;
+  int64_t epoch;  // the epoch it was taken in, -1: to be taken again
+};
+
 struct ScratchLayout {
   int64_t eightWords;        // words of counts per eight columns (0: on the stack)
+  int32_t groupCapacity;     // tall matrices: groups of padding columns (0: none)
+  int32_t groupWords;        // words per group's bit set, and blocks
+  int32_t segmentCapacity;
+  bool rowLeasts;            // per row least reduced costs kept
+  int64_t groupStorageWords;
   int32_t classWords;        // tall matrices: one bit per padding column (0: no class)
   int32_t touchedCapacity;   // tall matrices: padding columns listed as no longer in the class
   int64_t touchedWords;
@@ -46,17 +81,42 @@ struct ScratchLayout {
 };
 
 inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers) {
-  ScratchLayout layout{0, 0, 0, 0, 0, 0, 0};
+  ScratchLayout layout{0, 0, 0, 0, false, 0, 0, 0, 0, 0, 0, 0};
   int64_t budget = int64_t{realRows} * int64_t{realColumns};
   if (n > columnsOnStack) {
     layout.eightWords = ((int64_t{n} + 7) / 8 + 7) / 8;
     budget -= layout.eightWords * 8;
   }
   int64_t words = layout.eightWords;
-  // Tall matrices: the padding columns' class, from at most half of what is
-  // left.
   const int64_t paddingColumns = int64_t{n} - realColumns;
   if (paddingColumns >= smallestClass) {
+    const int64_t groupWords = (paddingColumns + 63) / 64;
+    const int64_t half = budget / 2;
+    const int64_t blockBytes = groupWords * int64_t{sizeof(BlockSummary)};
+    int64_t groups = maxPaddingGroups;
+    while (groups >= 2 && groups * groupWords * 8 + blockBytes + smallestSegments * int64_t{sizeof(GroupSegment)} > half)
+      --groups;
+    if (groups >= 2) {
+      int64_t left = half - groups * groupWords * 8 - blockBytes;
+      const int64_t rowBytes = int64_t{realRows} * 16;
+      const bool rowLeasts = rowBytes + smallestSegments * int64_t{sizeof(GroupSegment)} <= left;
+      if (rowLeasts) left -= rowBytes;
+      int64_t segments = left / int64_t{sizeof(GroupSegment)};
+      if (segments > mostSegments) segments = mostSegments;
+      layout.groupCapacity = static_cast<int32_t>(groups);
+      layout.groupWords = static_cast<int32_t>(groupWords);
+      layout.segmentCapacity = static_cast<int32_t>(segments);
+      layout.rowLeasts = rowLeasts;
+      const int64_t bytes = groups * groupWords * 8 + blockBytes + segments * int64_t{sizeof(GroupSegment)} +
+                            (rowLeasts ? rowBytes : 0);
+      layout.groupStorageWords = (bytes + 7) / 8;
+      budget -= layout.groupStorageWords * 8;
+      words += layout.groupStorageWords;
+    }
+  }
+  // Tall matrices without groups: the padding columns' class, from at most
+  // half of what is left.
+  if (paddingColumns >= smallestClass && layout.groupCapacity == 0) {
     const int64_t classWords = (paddingColumns + 63) / 64;
     // Past an eighth of the padding columns (or four), the scalar work on
     // those that left costs more than passes over all of them: the class is
@@ -110,6 +170,29 @@ struct PaddingClass {
   int32_t settledBelow;    // after a search: every member below it was settled in it
 };
 
+// The padding columns of a tall matrix in groups by potential
+// (searchPaddingGroups.h).
+struct PaddingGroups {
+  bool on;
+  int32_t count;     // groups made so far (empty ones are made again)
+  int32_t capacity;
+  int32_t words;     // words per bit set, and blocks of 64 padding columns
+  uint64_t* masks;   // group g's bit set at masks + g * words
+  uint64_t bits[maxPaddingGroups];
+  double potential[maxPaddingGroups];
+  int32_t size[maxPaddingGroups];
+  BlockSummary* blocks;
+  GroupSegment* segments;
+  int32_t segmentCount;
+  int32_t segmentCapacity;
+  double* rowLeast;  // per row (null: taken from the costs when needed)
+  int64_t* rowEpoch;
+  int64_t epoch;     // advances whenever a real column's potential rises
+  int32_t lowestFree;
+  double costMax;    // the greatest |cost| of the real block
+  double vMax;       // the greatest |v| of a real column so far
+};
+
 // A search and what it works on.
 struct Searching {
   const CostRows& rows;
@@ -119,6 +202,7 @@ struct Searching {
   bool ties;                // the tie shortcut is on
   TieRecords records;
   PaddingClass padding;
+  PaddingGroups groups;
 };
 
 inline void settle(Searching& s, int32_t j) {

@@ -1,0 +1,482 @@
+#pragma once
+
+// Tall matrices: the padding columns grouped by potential, and the walk over
+// the padding level taken in bulk.  Internal to search.cpp.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "searchPaddingRows.h"
+#include "searchState.h"
+
+namespace searching {
+
+// Groups of padding columns
+//
+// In a tall matrix every padding column costs paddingCost in every row.  Two
+// padding columns whose potentials are equal bit for bit are alike in every
+// step of a search: the start gives both (paddingCost - u) - v, a relaxation
+// through a column of path cost m and row i gives both
+// ((paddingCost + m) - u_i) - v, so while unsettled they hold the same path
+// cost and predecessor, and since they tie, selections take them in index
+// order.  The padding columns are kept in groups, one per potential (a bit
+// set per group): per search, one path cost and one predecessor per group,
+// and its lowest-numbered unsettled member ("representative") stands for it
+// in the selection as what it is, a column of that path cost and index.  The
+// members of a group are settled in index order, so those settled in a
+// search are the members below the representative; the path costs they were
+// settled at are kept as ranges ("segments"), which is all the potential
+// update reads.  A member's predecessor is written when it is selected
+// alone; the flip reads only predecessors of columns whose relaxation lowered
+// a path cost, and those are always selected alone (below).  After a search
+// the settled members whose potential changed move to the group of their new
+// potential.  Unpaired padding columns never change potential (only settled
+// columns other than the end column do), so they all stay in group 0, that of
+// the potential step 3 gave every padding column.
+//
+// The padding part of a relaxation is one number: with X = (paddingCost + m)
+// - u_i, the method gives every unsettled member of group g the value
+// fl(X - v_g), which is non-decreasing in X.  So each group's path cost is
+// fl(Xleast - v_g), Xleast the least X of the search so far (the start counts
+// with X = paddingCost - u_start), and a relaxation whose X is not below
+// Xleast changes no group: it is left out for the groups.
+//
+// The walk.  Once the cheapest column is a member at a level L that equals
+// the path cost of the group holding the lowest-numbered unpaired padding
+// column f, with every unsettled real column above L, the method settles the
+// members at level L in index order, each relaxing through its row, until f,
+// which ends the search; unless a relaxation on the way lowers a group or
+// brings a real column to L or below.  A member whose row r provably does
+// neither ((paddingCost + L) - u_r not below Xleast, and every real column
+// of row r reaching more than L) is settled without its relaxation.  That
+// leaves the method's course as it is: no group changes, so every group's
+// path cost and predecessor are the method's; the real columns' path costs
+// differ from the method's only where a left-out relaxation would have
+// lowered them, to a value above L.  From then on the group of f holds a path
+// cost of at most L (group path costs only fall), so f beats every real
+// column above L, and the search ends at f or before without selecting one:
+// such a column's path cost and predecessor are never read.  A real column
+// whose method path cost comes to L or below gets it from a relaxation that
+// is done (the left-out ones gave more), and the first one to give it, the
+// method's predecessor, is the same.  A left-out relaxation lowered nothing,
+// so the method never takes such a member as a predecessor either.
+//
+// The real part of the test for row r rests on q_r, the least of
+// fl(fl(c_rk - u_r) - v_k) over the real columns, taken when u_r last changed
+// or since (a real column potential that rises makes every q_r stale; one
+// that falls only raises the exact reduced costs).  With C bounding |c|, V
+// bounding every |v_k| the call has seen and eps = 2^-53, the exact reduced
+// cost is at least q_r - 2.0001 eps (C + |u_r| + V), and the method's
+// ((c + L) - u_r) - v_k lies within 3.0001 eps S of its exact value,
+// S = C + |L| + |u_r| + V.  So q_r > 2^-48 S (more than 5.0002 eps S, with
+// the sum's own rounding) proves every such value above L.  While S stays
+// below 2^1000 none of these sums overflows.  For whole-number matrices q_r
+// is exact and the test asks q_r >= 1.  Per block of 64 padding columns, the
+// greatest u, the greatest |u| and the least q over the rows paired with
+// them let whole blocks pass at once (both tests are monotone in u and q);
+// a block that fails is tested member by member, and the first member that
+// fails is selected and relaxed as the method does.
+//
+// NaN path costs at the start, a selection among columns all at +infinity,
+// more segments than kept, or more distinct potentials than groups: the
+// groups are given up, and the searches run as for any matrix (the arrays
+// hold every potential, so nothing is lost).
+
+// The lowest member of group g from column `from` on, or n.
+inline int32_t nextMember(const Searching& s, int32_t g, int32_t from) {
+  const PaddingGroups& p = s.groups;
+  const int32_t first = s.rows.realColumns;
+  const int32_t bits = s.n - first;
+  const uint64_t* mask = p.masks + static_cast<std::ptrdiff_t>(g) * p.words;
+  for (int32_t bit = from - first; bit < bits; bit = (bit | 63) + 1) {
+    const uint64_t word = mask[bit >> 6] >> (bit & 63);
+    if (word != 0) return first + bit + __builtin_ctzll(word);
+  }
+  return s.n;
+}
+
+inline bool isMember(const Searching& s, int32_t g, int32_t k) {
+  const int32_t bit = k - s.rows.realColumns;
+  return (s.groups.masks[static_cast<std::ptrdiff_t>(g) * s.groups.words + (bit >> 6)] >> (bit & 63)) & 1;
+}
+
+// The least of fl(fl(c_rk - u_r) - v_k) over the real columns of row r;
+// -infinity when one of them is NaN.
+inline double leastReducedCost(const Searching& s, int32_t r) {
+  const double* row = s.rows.block + static_cast<std::ptrdiff_t>(r) * s.rows.realColumns;
+  const double u = s.arrays.rowPotential[r];
+  const double* v = s.arrays.columnPotential;
+  double least = infinity;
+  bool nan = false;
+  for (int32_t k = 0; k < s.rows.realColumns; ++k) {
+    const double q = (row[k] - u) - v[k];
+    nan = nan || q != q;
+    least = q < least ? q : least;
+  }
+  return nan ? -infinity : least;
+}
+
+inline double rowLeast(Searching& s, int32_t r) {
+  PaddingGroups& p = s.groups;
+  if (p.rowLeast == nullptr) return leastReducedCost(s, r);
+  if (p.rowEpoch[r] != p.epoch) {
+    p.rowLeast[r] = leastReducedCost(s, r);
+    p.rowEpoch[r] = p.epoch;
+  }
+  return p.rowLeast[r];
+}
+
+// Row r's q is to be taken again (its potential changed).
+inline void refreshRow(Searching& s, int32_t r) {
+  PaddingGroups& p = s.groups;
+  if (p.rowLeast == nullptr) return;
+  p.rowLeast[r] = leastReducedCost(s, r);
+  p.rowEpoch[r] = p.epoch;
+}
+
+inline void markBlockStale(Searching& s, int32_t k) {
+  if (k < s.rows.realColumns) return;
+  s.groups.blocks[(k - s.rows.realColumns) >> 6].epoch = -1;
+}
+
+inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
+  PaddingGroups& p = s.groups;
+  BlockSummary& b = p.blocks[w];
+  if (b.epoch == p.epoch) return b;
+  b.uMax = -infinity;
+  b.uAbsMax = 0.0;
+  b.qLeast = infinity;
+  const int32_t first = s.rows.realColumns + w * 64;
+  const int32_t last = first + 64 < s.n ? first + 64 : s.n;
+  for (int32_t k = first; k < last; ++k) {
+    const int32_t r = s.arrays.columnMate[k];
+    if (r < 0) continue;
+    const double u = s.arrays.rowPotential[r];
+    const double q = rowLeast(s, r);
+    // NaN potentials make the block fail: uMax NaN fails the first test.
+    if (!(u <= b.uMax)) b.uMax = u;
+    const double a = std::fabs(u);
+    if (!(a <= b.uAbsMax)) b.uAbsMax = a;
+    if (!(q >= b.qLeast)) b.qLeast = q;
+  }
+  b.epoch = p.epoch;
+  return b;
+}
+
+// What the walk at one level tests rows against.
+struct WalkLevel {
+  double shifted;   // paddingCost + L
+  double xLeast;    // Xleast of the search
+  double baseSum;   // C + |L| + V
+};
+
+// Whether a row of potential u (or a block whose greatest u is u, greatest
+// |u| is uAbs and least q is q) leaves every group and real column alone.
+inline bool leavesAlone(const WalkLevel& w, double u, double uAbs, double q) {
+  if (!((w.shifted - u) >= w.xLeast)) return false;
+  const double sum = w.baseSum + uAbs;
+  if (!(sum < 0x1p1000)) return false;
+  return q > 0x1p-48 * sum;
+}
+
+// The settled members' segments of one search, per group the one still open.
+struct GroupSearch {
+  double cost[maxPaddingGroups];
+  int32_t predecessor[maxPaddingGroups];
+  int32_t representative[maxPaddingGroups];
+  int32_t openFrom[maxPaddingGroups];  // -1: none open
+  int32_t openTo[maxPaddingGroups];
+  double openCost[maxPaddingGroups];
+};
+
+// Records that the members of group g from `from` up to `to` (exclusive)
+// were settled at path cost c; false when the segments are full.
+inline bool settleRange(Searching& s, GroupSearch& gs, int32_t g, int32_t from, int32_t to, double c) {
+  PaddingGroups& p = s.groups;
+  if (gs.openFrom[g] >= 0 && bitsOf(gs.openCost[g]) == bitsOf(c)) {
+    gs.openTo[g] = to;
+    return true;
+  }
+  if (gs.openFrom[g] >= 0) {
+    if (p.segmentCount == p.segmentCapacity) return false;
+    p.segments[p.segmentCount++] = {g, gs.openFrom[g], gs.openTo[g], gs.openCost[g]};
+  }
+  gs.openFrom[g] = from;
+  gs.openTo[g] = to;
+  gs.openCost[g] = c;
+  return true;
+}
+
+inline bool closeSegments(Searching& s, GroupSearch& gs) {
+  PaddingGroups& p = s.groups;
+  for (int32_t g = 0; g < p.count; ++g) {
+    if (gs.openFrom[g] < 0) continue;
+    if (p.segmentCount == p.segmentCapacity) return false;
+    p.segments[p.segmentCount++] = {g, gs.openFrom[g], gs.openTo[g], gs.openCost[g]};
+    gs.openFrom[g] = -1;
+  }
+  return true;
+}
+
+// The walk from the member `from` at level `level` towards the unpaired
+// padding column f: settles, in bulk, the members at that level below the
+// first one whose row may change something (or below f), and returns that
+// member (or f).  The caller has checked that f's group is at that level and
+// every unsettled real column above it.
+inline int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double level, double xLeast, bool& full) {
+  PaddingGroups& p = s.groups;
+  const int32_t first = s.rows.realColumns;
+  const int32_t f = p.lowestFree;
+  const WalkLevel w{paddingCost + level, xLeast, (p.costMax + std::fabs(level)) + p.vMax};
+  bool atLevel[maxPaddingGroups];
+  for (int32_t g = 0; g < p.count; ++g) atLevel[g] = gs.representative[g] < s.n && gs.cost[g] == level;
+  int32_t stop = f;
+  const int32_t lastWord = (f - 1 - first) >> 6;
+  for (int32_t word = (from - first) >> 6; word <= lastWord && stop == f; ++word) {
+    uint64_t merged = 0;
+    for (int32_t g = 0; g < p.count; ++g) {
+      if (!atLevel[g]) continue;
+      uint64_t m = p.masks[static_cast<std::ptrdiff_t>(g) * p.words + word];
+      const int32_t repBit = gs.representative[g] - first;
+      if ((repBit >> 6) > word) continue;
+      if ((repBit >> 6) == word) m &= ~uint64_t{0} << (repBit & 63);
+      merged |= m;
+    }
+    const int32_t fBit = f - first;
+    if ((fBit >> 6) == word) merged &= (uint64_t{1} << (fBit & 63)) - 1;
+    if (merged == 0) continue;
+    const BlockSummary& b = blockSummary(s, word);
+    if (leavesAlone(w, b.uMax, b.uAbsMax, b.qLeast)) continue;
+    for (; merged != 0; merged &= merged - 1) {
+      const int32_t k = first + word * 64 + __builtin_ctzll(merged);
+      const int32_t r = s.arrays.columnMate[k];
+      const double u = s.arrays.rowPotential[r];
+      if (!leavesAlone(w, u, std::fabs(u), rowLeast(s, r))) {
+        stop = k;
+        break;
+      }
+    }
+  }
+  for (int32_t g = 0; g < p.count; ++g) {
+    if (!atLevel[g] || gs.representative[g] >= stop) continue;
+    if (!settleRange(s, gs, g, gs.representative[g], stop, gs.cost[g])) {
+      full = true;
+      return -1;
+    }
+    gs.representative[g] = nextMember(s, g, stop);
+  }
+  return stop;
+}
+
+// One search with the groups, or -1 when they are given up (the search is
+// then to run as for any matrix: the potentials and pairs are as they were,
+// and everything else it wrote is rewritten then).
+template <int L>
+SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
+  const SolverArrays& a = s.arrays;
+  PaddingGroups& p = s.groups;
+  const int32_t n = s.n;
+  const int32_t realColumns = s.rows.realColumns;
+  const double* u = a.rowPotential;
+  const double* v = a.columnPotential;
+  double* pathCost = a.pathCost;
+  int32_t* predecessor = a.predecessor;
+  int32_t* settled = a.settled;
+  const int32_t* columnMate = a.columnMate;
+  auto giveUp = [&]() {
+    p.on = false;
+    return -1;
+  };
+
+  bool sawNaN = false;
+  const double us = u[startRow];
+  const int32_t fromReal = startPaths<L>(rowOf(s.rows, startRow), us, v, realColumns, pathCost, predecessor, settled,
+                                         s.settledInEight, sawNaN);
+  if (sawNaN) return giveUp();
+  Cheapest best{fromReal >= 0 ? pathCost[fromReal] : infinity, fromReal};
+  GroupSearch gs;
+  const double x0 = paddingCost - us;
+  double xLeast = x0;
+  for (int32_t g = 0; g < p.count; ++g) {
+    gs.cost[g] = x0 - p.potential[g];
+    gs.predecessor[g] = -1;
+    gs.representative[g] = p.size[g] > 0 ? nextMember(s, g, realColumns) : n;
+    gs.openFrom[g] = -1;
+    if (gs.cost[g] != gs.cost[g]) return giveUp();
+  }
+  p.segmentCount = 0;
+
+  // The cheapest column, lowest index among equals (real columns come before
+  // every member); no path cost is NaN, and none becomes NaN.
+  int32_t chosenGroup = -1;
+  auto choose = [&]() -> int32_t {
+    Cheapest c = best;
+    chosenGroup = -1;
+    for (int32_t g = 0; g < p.count; ++g) {
+      const int32_t k = gs.representative[g];
+      const double cost = gs.cost[g];
+      if (k >= n || !(cost < infinity)) continue;
+      if (c.index == -1 || cost < c.value || (cost == c.value && k < c.index)) {
+        c = {cost, k};
+        chosenGroup = g;
+      }
+    }
+    return c.index;
+  };
+
+  int32_t j = choose();
+  for (;;) {
+    if (j == -1) return giveUp();
+    if (chosenGroup >= 0) {
+      const double level = gs.cost[chosenGroup];
+      const int32_t f = p.lowestFree;
+      if (j < f && f < n && (best.index == -1 || best.value > level)) {
+        int32_t freeGroup = 0;
+        while (freeGroup < p.count && !isMember(s, freeGroup, f)) ++freeGroup;
+        if (freeGroup < p.count && gs.cost[freeGroup] == level) {
+          bool full = false;
+          walkLevel(s, gs, j, level, xLeast, full);
+          if (full) return giveUp();
+          j = choose();
+        }
+      }
+      const int32_t g = chosenGroup;
+      pathCost[j] = gs.cost[g];
+      predecessor[j] = gs.predecessor[g];
+      if (!settleRange(s, gs, g, j, j + 1, gs.cost[g])) return giveUp();
+      gs.representative[g] = nextMember(s, g, j + 1);
+    } else {
+      settle(s, j);
+    }
+    if (columnMate[j] == -1) break;
+    const double m = pathCost[j];
+    const int32_t i = columnMate[j];
+    const double ui = u[i];
+    const int32_t r = relaxAndSelect<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, pathCost, predecessor, settled,
+                                        s.settledInEight);
+    best = {r >= 0 ? pathCost[r] : infinity, r};
+    const double x = (paddingCost + m) - ui;
+    if (x < xLeast) {
+      xLeast = x;
+      for (int32_t g = 0; g < p.count; ++g) {
+        if (gs.representative[g] >= n) continue;
+        const double t = x - p.potential[g];
+        if (gs.cost[g] > t) {
+          gs.cost[g] = t;
+          gs.predecessor[g] = j;
+        }
+      }
+    }
+    j = choose();
+  }
+  if (!closeSegments(s, gs)) return giveUp();
+  return j;
+}
+
+// The group of potential bits `bits`, made from an empty one when there is
+// none; -1 when every group is in use.
+inline int32_t groupOf(PaddingGroups& p, uint64_t bits, double potential) {
+  for (int32_t g = 0; g < p.count; ++g)
+    if (p.size[g] > 0 && p.bits[g] == bits) return g;
+  for (int32_t g = 1; g < p.count; ++g)
+    if (p.size[g] == 0) {
+      p.bits[g] = bits;
+      p.potential[g] = potential;
+      return g;
+    }
+  if (p.count == p.capacity) return -1;
+  const int32_t g = p.count++;
+  p.bits[g] = bits;
+  p.potential[g] = potential;
+  p.size[g] = 0;
+  return g;
+}
+
+// updatePotentials for a search with the groups: the settled columns are the
+// real ones marked settled and the members in the segments.  A segment
+// settled at the end column's path cost changes nothing (delta is +0.0, and
+// v + 0.0 gives v back unless v is -0.0, which is tested), so it costs one
+// test.  Members whose potential changed then move to their new group.
+inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t endColumn) {
+  const SolverArrays& a = s.arrays;
+  PaddingGroups& p = s.groups;
+  const int32_t realColumns = s.rows.realColumns;
+  const double d = a.pathCost[endColumn];
+  bool rose = false;
+  for (int32_t k = 0; k < realColumns; ++k) {
+    if (a.settled[k] != 1 || k == endColumn) continue;
+    const double delta = a.pathCost[k] - d;
+    const int32_t row = a.columnMate[k];
+    a.columnPotential[k] = a.columnPotential[k] + delta;
+    a.rowPotential[row] = a.rowPotential[row] - delta;
+    // Any change that is not a fall (a rise, or a NaN) makes every q stale.
+    if (!(delta <= 0.0)) rose = true;
+    const double magnitude = std::fabs(a.columnPotential[k]);
+    if (!(magnitude <= p.vMax)) p.vMax = magnitude;
+  }
+  auto changes = [&](const GroupSegment& seg) {
+    const double delta = seg.cost - d;
+    return bitsOf(delta) != 0 || bitsOf(p.potential[seg.group] + delta) != p.bits[seg.group];
+  };
+  for (int32_t q = 0; q < p.segmentCount; ++q) {
+    const GroupSegment& seg = p.segments[q];
+    if (!changes(seg)) continue;
+    const double delta = seg.cost - d;
+    for (int32_t k = nextMember(s, seg.group, seg.from); k < seg.to; k = nextMember(s, seg.group, k + 1)) {
+      if (k == endColumn) continue;
+      const int32_t row = a.columnMate[k];
+      a.columnPotential[k] = a.columnPotential[k] + delta;
+      a.rowPotential[row] = a.rowPotential[row] - delta;
+      markBlockStale(s, k);
+    }
+  }
+  a.rowPotential[startRow] = a.rowPotential[startRow] + d;
+  if (rose) ++p.epoch;
+
+  // Every row whose potential changed takes its q again.
+  for (int32_t k = 0; k < realColumns; ++k)
+    if (a.settled[k] == 1 && k != endColumn) refreshRow(s, a.columnMate[k]);
+  refreshRow(s, startRow);
+  for (int32_t q = 0; q < p.segmentCount; ++q) {
+    const GroupSegment& seg = p.segments[q];
+    if (!changes(seg)) continue;
+    for (int32_t k = nextMember(s, seg.group, seg.from); k < seg.to; k = nextMember(s, seg.group, k + 1))
+      if (k != endColumn) refreshRow(s, a.columnMate[k]);
+  }
+  // The moves.  A member moved into a group whose segment comes later is
+  // met there again at the potential of that group, and stays.
+  for (int32_t q = 0; q < p.segmentCount && p.on; ++q) {
+    const GroupSegment& seg = p.segments[q];
+    if (!changes(seg)) continue;
+    const int32_t g = seg.group;
+    for (int32_t k = nextMember(s, g, seg.from); k < seg.to; k = nextMember(s, g, k + 1)) {
+      const uint64_t bits = bitsOf(a.columnPotential[k]);
+      if (bits == p.bits[g]) continue;
+      const int32_t h = groupOf(p, bits, a.columnPotential[k]);
+      if (h < 0) {
+        p.on = false;
+        break;
+      }
+      const int32_t bit = k - realColumns;
+      p.masks[static_cast<std::ptrdiff_t>(g) * p.words + (bit >> 6)] &= ~(uint64_t{1} << (bit & 63));
+      p.masks[static_cast<std::ptrdiff_t>(h) * p.words + (bit >> 6)] |= uint64_t{1} << (bit & 63);
+      --p.size[g];
+      ++p.size[h];
+    }
+  }
+}
+
+// After the flip: the padding columns on the path have new rows, so their
+// blocks are taken again, and the lowest unpaired padding column may move on.
+inline void afterFlipWithGroups(Searching& s, int32_t endColumn) {
+  const SolverArrays& a = s.arrays;
+  for (int32_t j = endColumn;; j = a.predecessor[j]) {
+    markBlockStale(s, j);
+    if (a.predecessor[j] < 0) break;
+  }
+  PaddingGroups& p = s.groups;
+  while (p.lowestFree < s.n && a.columnMate[p.lowestFree] != -1) ++p.lowestFree;
+}
+
+}  // namespace searching
