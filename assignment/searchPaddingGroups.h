@@ -127,18 +127,19 @@ inline double rowLeast(Searching& s, int32_t r) {
   return p.rowLeast[r];
 }
 
-// Row r's q is to be taken again (its potential changed).
+// Row r's q is to be taken again, when next needed (its potential changed).
 inline void refreshRow(Searching& s, int32_t r) {
-  PaddingGroups& p = s.groups;
-  if (p.rowLeast == nullptr) return;
-  p.rowLeast[r] = leastReducedCost(s, r);
-  p.rowEpoch[r] = p.epoch;
+  if (s.groups.rowEpoch != nullptr) s.groups.rowEpoch[r] = -1;
 }
 
 inline void markBlockStale(Searching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
   s.groups.blocks[(k - s.rows.realColumns) >> 6].epoch = -1;
 }
+
+// Rows whose q is below this fraction of C + |u_r| + V are listed in their
+// block as near a tie: the block's other rows then usually pass at once.
+constexpr double nearTie = 0x1p-30;
 
 inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
   PaddingGroups& p = s.groups;
@@ -147,6 +148,8 @@ inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
   b.uMax = -infinity;
   b.uAbsMax = 0.0;
   b.qLeast = infinity;
+  b.qRest = infinity;
+  b.lowRows = 0;
   const int32_t first = s.rows.realColumns + w * 64;
   const int32_t last = first + 64 < s.n ? first + 64 : s.n;
   for (int32_t k = first; k < last; ++k) {
@@ -154,11 +157,16 @@ inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
     if (r < 0) continue;
     const double u = s.arrays.rowPotential[r];
     const double q = rowLeast(s, r);
-    // NaN potentials make the block fail: uMax NaN fails the first test.
+    // A NaN potential makes the block fail: uMax NaN fails the first test.
     if (!(u <= b.uMax)) b.uMax = u;
     const double a = std::fabs(u);
     if (!(a <= b.uAbsMax)) b.uAbsMax = a;
     if (!(q >= b.qLeast)) b.qLeast = q;
+    if (q > nearTie * ((p.costMax + a) + p.vMax)) {
+      if (q < b.qRest) b.qRest = q;
+    } else {
+      b.lowRows |= uint64_t{1} << (k - first);
+    }
   }
   b.epoch = p.epoch;
   return b;
@@ -166,18 +174,56 @@ inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
 
 // What the walk at one level tests rows against.
 struct WalkLevel {
+  double level;     // L
   double shifted;   // paddingCost + L
   double xLeast;    // Xleast of the search
   double baseSum;   // C + |L| + V
 };
 
-// Whether a row of potential u (or a block whose greatest u is u, greatest
-// |u| is uAbs and least q is q) leaves every group and real column alone.
-inline bool leavesAlone(const WalkLevel& w, double u, double uAbs, double q) {
-  if (!((w.shifted - u) >= w.xLeast)) return false;
+// Whether relaxing through a row of potential u at level L lowers no group:
+// (paddingCost + L) - u is not below Xleast.
+inline bool lowersNoGroup(const WalkLevel& w, double u) { return (w.shifted - u) >= w.xLeast; }
+
+// Whether rows of q at least q and |u| at most uAbs bring no real column to
+// L or below (the bound above).
+inline bool boundHolds(const WalkLevel& w, double uAbs, double q) {
   const double sum = w.baseSum + uAbs;
   if (!(sum < 0x1p1000)) return false;
   return q > 0x1p-48 * sum;
+}
+
+// Whether relaxing through row r at path cost L brings an unsettled real
+// column to L or below, by the method's own arithmetic (in lanes, each lane
+// as the plain loop).  Every unsettled real column is above L when the walk
+// runs, so one that comes to L or below is one whose path cost the relaxation
+// lowers; one that stays above L is a column the search never selects.
+template <int L>
+SOLVER_INLINE bool reachesLevel(const Searching& s, int32_t r, double level) {
+  const CostRow row = rowOf(s.rows, r);
+  const double u = s.arrays.rowPotential[r];
+  const double* v = s.arrays.columnPotential;
+  const int32_t* settled = s.arrays.settled;
+  bool single = false;
+  [[maybe_unused]] Masks<L> lanes{};
+  [[maybe_unused]] Doubles<L> ll{};
+  [[maybe_unused]] Doubles<L> uu{};
+  if constexpr (L > 1) {
+    ll = splat<L>(level);
+    uu = splat<L>(u);
+  }
+  forEachColumn<L>(
+      row, row.realCount,
+      [&](int32_t k, const auto& costs, int) SOLVER_LAMBDA {
+        const Doubles<L> t = ((costs() + ll) - uu) - loadDoubles<L>(v + k);
+        const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == splatInt<L>(0));
+        lanes |= open & (t <= ll);
+      },
+      [&](int32_t k, double c) SOLVER_LAMBDA {
+        const double t = ((c + level) - u) - v[k];
+        single = single || (settled[k] == 0 && t <= level);
+      });
+  if constexpr (L > 1) return single || anyLane<L>(lanes);
+  return single;
 }
 
 // The settled members' segments of one search, per group the one still open.
@@ -224,11 +270,12 @@ inline bool closeSegments(Searching& s, GroupSearch& gs) {
 // first one whose row may change something (or below f), and returns that
 // member (or f).  The caller has checked that f's group is at that level and
 // every unsettled real column above it.
-inline int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double level, double xLeast, bool& full) {
+template <int L>
+SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double level, double xLeast, bool& full) {
   PaddingGroups& p = s.groups;
   const int32_t first = s.rows.realColumns;
   const int32_t f = p.lowestFree;
-  const WalkLevel w{paddingCost + level, xLeast, (p.costMax + std::fabs(level)) + p.vMax};
+  const WalkLevel w{level, paddingCost + level, xLeast, (p.costMax + std::fabs(level)) + p.vMax};
   bool atLevel[maxPaddingGroups];
   for (int32_t g = 0; g < p.count; ++g) atLevel[g] = gs.representative[g] < s.n && gs.cost[g] == level;
   int32_t stop = f;
@@ -247,12 +294,20 @@ inline int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double lev
     if ((fBit >> 6) == word) merged &= (uint64_t{1} << (fBit & 63)) - 1;
     if (merged == 0) continue;
     const BlockSummary& b = blockSummary(s, word);
-    if (leavesAlone(w, b.uMax, b.uAbsMax, b.qLeast)) continue;
+    // Both tests are monotone: the block's greatest u and |u| and least q
+    // stand for every row of it.
+    const bool noGroup = lowersNoGroup(w, b.uMax);
+    if (noGroup && boundHolds(w, b.uAbsMax, b.qLeast)) continue;
+    // Otherwise the rows outside lowRows may still pass by their bound, and
+    // the others are tested one by one, exactly.
+    const bool restHolds = boundHolds(w, b.uAbsMax, b.qRest);
+    if (noGroup && restHolds) merged &= b.lowRows;
     for (; merged != 0; merged &= merged - 1) {
-      const int32_t k = first + word * 64 + __builtin_ctzll(merged);
+      const int32_t bit = __builtin_ctzll(merged);
+      const int32_t k = first + word * 64 + bit;
       const int32_t r = s.arrays.columnMate[k];
-      const double u = s.arrays.rowPotential[r];
-      if (!leavesAlone(w, u, std::fabs(u), rowLeast(s, r))) {
+      const bool near = (b.lowRows >> bit) & 1;
+      if (!lowersNoGroup(w, s.arrays.rowPotential[r]) || ((near || !restHolds) && reachesLevel<L>(s, r, level))) {
         stop = k;
         break;
       }
@@ -336,7 +391,7 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
         while (freeGroup < p.count && !isMember(s, freeGroup, f)) ++freeGroup;
         if (freeGroup < p.count && gs.cost[freeGroup] == level) {
           bool full = false;
-          walkLevel(s, gs, j, level, xLeast, full);
+          walkLevel<L>(s, gs, j, level, xLeast, full);
           if (full) return giveUp();
           j = choose();
         }

@@ -40,7 +40,7 @@ constexpr int64_t smallestClass = 32;
 //  - one bit set over the padding columns per group (at most
 //    maxPaddingGroups groups, at least two);
 //  - per block of 64 padding columns a summary of the rows paired with them
-//    (32 bytes);
+//    (48 bytes);
 //  - the segments of settled members of a search (24 bytes each, at least
 //    smallestSegments);
 //  - per row, its least reduced cost and the epoch it was taken in (16
@@ -59,10 +59,12 @@ struct GroupSegment {
 };
 
 struct BlockSummary {
-  double uMax;
-  double uAbsMax;
-  double qLeast;
-  int64_t epoch;  // the epoch it was taken in, -1: to be taken again
+  double uMax;       // the greatest u of the rows paired with the block's columns
+  double uAbsMax;    // the greatest |u|
+  double qLeast;     // the least q
+  double qRest;      // the least q outside lowRows
+  uint64_t lowRows;  // the columns whose row's q is small (near a tie)
+  int64_t epoch;     // the epoch it was taken in, -1: to be taken again
 };
 
 struct ScratchLayout {
