@@ -141,6 +141,27 @@ inline void markBlockStale(Searching& s, int32_t k) {
 // block as near a tie: the block's other rows then usually pass at once.
 constexpr double nearTie = 0x1p-30;
 
+// Takes in the row now paired with padding column k (bit `bit` of block b).
+// The summary's greatest and least values only ever take a new row in, so
+// they stay bounds for every row of the block (a NaN stays).
+inline void addRow(Searching& s, BlockSummary& b, int32_t k, int32_t bit) {
+  const PaddingGroups& p = s.groups;
+  const int32_t r = s.arrays.columnMate[k];
+  if (r < 0) return;
+  const double u = s.arrays.rowPotential[r];
+  const double q = rowLeast(s, r);
+  if (!(u <= b.uMax) && b.uMax == b.uMax) b.uMax = u;
+  const double a = std::fabs(u);
+  if (!(a <= b.uAbsMax) && b.uAbsMax == b.uAbsMax) b.uAbsMax = a;
+  if (!(q >= b.qLeast)) b.qLeast = q;
+  if (q > nearTie * ((p.costMax + a) + p.vMax)) {
+    if (q < b.qRest) b.qRest = q;
+    b.lowRows &= ~(uint64_t{1} << bit);
+  } else {
+    b.lowRows |= uint64_t{1} << bit;
+  }
+}
+
 inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
   PaddingGroups& p = s.groups;
   BlockSummary& b = p.blocks[w];
@@ -150,26 +171,30 @@ inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
   b.qLeast = infinity;
   b.qRest = infinity;
   b.lowRows = 0;
+  b.additions = 0;
   const int32_t first = s.rows.realColumns + w * 64;
   const int32_t last = first + 64 < s.n ? first + 64 : s.n;
-  for (int32_t k = first; k < last; ++k) {
-    const int32_t r = s.arrays.columnMate[k];
-    if (r < 0) continue;
-    const double u = s.arrays.rowPotential[r];
-    const double q = rowLeast(s, r);
-    // A NaN potential makes the block fail: uMax NaN fails the first test.
-    if (!(u <= b.uMax)) b.uMax = u;
-    const double a = std::fabs(u);
-    if (!(a <= b.uAbsMax)) b.uAbsMax = a;
-    if (!(q >= b.qLeast)) b.qLeast = q;
-    if (q > nearTie * ((p.costMax + a) + p.vMax)) {
-      if (q < b.qRest) b.qRest = q;
-    } else {
-      b.lowRows |= uint64_t{1} << (k - first);
-    }
-  }
+  for (int32_t k = first; k < last; ++k) addRow(s, b, k, k - first);
   b.epoch = p.epoch;
   return b;
+}
+
+// Padding column k has a new row: the row is taken into its block's
+// summary, whose bounds then still hold for every row of the block.  Bounds
+// kept from rows that left grow loose: after a few additions the summary is
+// taken afresh.
+constexpr int64_t additionsBeforeAfresh = 16;
+
+inline void rowChanged(Searching& s, int32_t k) {
+  if (k < s.rows.realColumns) return;
+  const int32_t bit = k - s.rows.realColumns;
+  BlockSummary& b = s.groups.blocks[bit >> 6];
+  if (b.epoch != s.groups.epoch) return;
+  if (++b.additions > additionsBeforeAfresh) {
+    b.epoch = -1;
+    return;
+  }
+  addRow(s, b, k, bit & 63);
 }
 
 // What the walk at one level tests rows against.
@@ -527,7 +552,7 @@ inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t e
 inline void afterFlipWithGroups(Searching& s, int32_t endColumn) {
   const SolverArrays& a = s.arrays;
   for (int32_t j = endColumn;; j = a.predecessor[j]) {
-    markBlockStale(s, j);
+    rowChanged(s, j);
     if (a.predecessor[j] < 0) break;
   }
   PaddingGroups& p = s.groups;

@@ -40,7 +40,7 @@ constexpr int64_t smallestClass = 32;
 //  - one bit set over the padding columns per group (at most
 //    maxPaddingGroups groups, at least two);
 //  - per block of 64 padding columns a summary of the rows paired with them
-//    (48 bytes);
+//    (56 bytes);
 //  - the segments of settled members of a search (24 bytes each, at least
 //    smallestSegments);
 //  - per row, its least reduced cost and the epoch it was taken in (16
@@ -65,6 +65,7 @@ struct BlockSummary {
   double qRest;      // the least q outside lowRows
   uint64_t lowRows;  // the columns whose row's q is small (near a tie)
   int64_t epoch;     // the epoch it was taken in, -1: to be taken again
+  int64_t additions; // rows added since (below)
 };
 
 struct ScratchLayout {
