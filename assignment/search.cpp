@@ -178,10 +178,17 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
   next += static_cast<std::ptrdiff_t>(layout.segmentCapacity) * (sizeof(GroupSegment) / 8);
   p.rowLeast = nullptr;
   p.rowEpoch = nullptr;
+  p.rowRest = nullptr;
+  p.rowNear = nullptr;
   if (layout.rowLeasts) {
     p.rowLeast = reinterpret_cast<double*>(next);
     p.rowEpoch = reinterpret_cast<int64_t*>(next + realRows);
     for (int32_t i = 0; i < realRows; ++i) p.rowEpoch[i] = -1;
+    next += 2 * static_cast<std::ptrdiff_t>(realRows);
+  }
+  if (layout.nearLists) {
+    p.rowRest = reinterpret_cast<double*>(next);
+    p.rowNear = reinterpret_cast<int32_t*>(next + realRows);
   }
   p.epoch = 0;
   p.lowestFree = realColumns;

@@ -102,26 +102,62 @@ inline bool isMember(const Searching& s, int32_t g, int32_t k) {
 }
 
 // The least of fl(fl(c_rk - u_r) - v_k) over the real columns of row r;
-// -infinity when one of them is NaN.
-inline double leastReducedCost(const Searching& s, int32_t r) {
+// -infinity when one of them is NaN.  With `near`, also the nearColumns
+// columns of least q, in near[1..], their count in near[0] (-1 with a NaN),
+// and the least q of the others in rest.
+inline double leastReducedCost(const Searching& s, int32_t r, int32_t* near = nullptr, double* rest = nullptr) {
   const double* row = s.rows.block + static_cast<std::ptrdiff_t>(r) * s.rows.realColumns;
   const double u = s.arrays.rowPotential[r];
   const double* v = s.arrays.columnPotential;
   double least = infinity;
   bool nan = false;
+  if (near == nullptr) {
+    for (int32_t k = 0; k < s.rows.realColumns; ++k) {
+      const double q = (row[k] - u) - v[k];
+      nan = nan || q != q;
+      least = q < least ? q : least;
+    }
+    return nan ? -infinity : least;
+  }
+  // The nearColumns least so far, in ascending order; what falls out of
+  // them or never comes in goes to rest.
+  double kept[nearColumns];
+  int32_t count = 0;
+  double others = infinity;
   for (int32_t k = 0; k < s.rows.realColumns; ++k) {
     const double q = (row[k] - u) - v[k];
     nan = nan || q != q;
-    least = q < least ? q : least;
+    if (count == nearColumns && !(q < kept[count - 1])) {
+      others = q < others ? q : others;
+      continue;
+    }
+    if (count == nearColumns) {
+      others = kept[count - 1] < others ? kept[count - 1] : others;
+      --count;
+    }
+    int32_t place = count;
+    while (place > 0 && q < kept[place - 1]) {
+      kept[place] = kept[place - 1];
+      near[1 + place] = near[place];
+      --place;
+    }
+    kept[place] = q;
+    near[1 + place] = k;
+    ++count;
   }
-  return nan ? -infinity : least;
+  near[0] = nan ? -1 : count;
+  *rest = others;
+  return nan ? -infinity : (count > 0 ? kept[0] : infinity);
 }
 
 inline double rowLeast(Searching& s, int32_t r) {
   PaddingGroups& p = s.groups;
   if (p.rowLeast == nullptr) return leastReducedCost(s, r);
   if (p.rowEpoch[r] != p.epoch) {
-    p.rowLeast[r] = leastReducedCost(s, r);
+    p.rowLeast[r] = p.rowNear == nullptr
+                        ? leastReducedCost(s, r)
+                        : leastReducedCost(s, r, p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1),
+                                           p.rowRest + r);
     p.rowEpoch[r] = p.epoch;
   }
   return p.rowLeast[r];
@@ -290,13 +326,62 @@ inline bool closeSegments(Searching& s, GroupSearch& gs) {
   return true;
 }
 
-// The walk from the member `from` at level `level` towards the unpaired
-// padding column f: settles, in bulk, the members at that level below the
-// first one whose row may change something (or below f), and returns that
-// member (or f).  The caller has checked that f's group is at that level and
-// every unsettled real column above it.
+// A member k at the walk's level whose row r is not cleared by its block:
+// 0 when relaxing through r leaves every real column that matters alone
+// (the walk goes on), 1 when it may not (the walk stops before k, and k is
+// selected and relaxed as the method does), 2 when it was relaxed here and
+// brought a real column to the level or below (the walk stops after k).
+// With a list of r's near columns and a rest above the bound, only the
+// listed columns can come to the level or below: they are relaxed as the
+// method relaxes them, the others are left out (they stay above the level,
+// and the search never selects them), and k is written as the settled
+// column it is, since it may now be a predecessor.  The caller has tested
+// that r lowers no group.
 template <int L>
-SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double level, double xLeast, bool& full) {
+SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* atLevel, int32_t k, int32_t r,
+                              const WalkLevel& w, Cheapest& best) {
+  PaddingGroups& p = s.groups;
+  const SolverArrays& a = s.arrays;
+  if (p.rowNear != nullptr) {
+    rowLeast(s, r);
+    const int32_t* near = p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1);
+    const double u = a.rowPotential[r];
+    if (near[0] >= 0 && boundHolds(w, std::fabs(u), p.rowRest[r])) {
+      int32_t g = 0;
+      while (!(atLevel[g] && isMember(s, g, k))) ++g;
+      const double m = gs.cost[g];
+      const double* row = s.rows.block + static_cast<std::ptrdiff_t>(r) * s.rows.realColumns;
+      bool changed = false;
+      for (int32_t q = 1; q <= near[0]; ++q) {
+        const int32_t c = near[q];
+        if (a.settled[c] != 0) continue;
+        const double t = ((row[c] + m) - u) - a.columnPotential[c];
+        if (a.pathCost[c] > t) {
+          a.pathCost[c] = t;
+          a.predecessor[c] = k;
+          changed = true;
+          offerColumn(best, t, c);
+        }
+      }
+      if (changed) {
+        a.pathCost[k] = m;
+        a.predecessor[k] = gs.predecessor[g];
+      }
+      return best.index != -1 && !(best.value > w.level) ? 2 : 0;
+    }
+  }
+  return reachesLevel<L>(s, r, w.level) ? 1 : 0;
+}
+
+// The walk from the member `from` at level `level` towards the unpaired
+// padding column f: settles, in bulk, the members at that level up to the
+// first one whose row may change something (or up to f), and returns the
+// first column not settled (that member, the one after it when it was
+// relaxed here, or f).  The caller has checked that f's group is at that
+// level and every unsettled real column (best) above it.
+template <int L>
+SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double level, double xLeast,
+                                Cheapest& best, bool& full) {
   PaddingGroups& p = s.groups;
   const int32_t first = s.rows.realColumns;
   const int32_t f = p.lowestFree;
@@ -304,8 +389,9 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
   bool atLevel[maxPaddingGroups];
   for (int32_t g = 0; g < p.count; ++g) atLevel[g] = gs.representative[g] < s.n && gs.cost[g] == level;
   int32_t stop = f;
+  bool done = false;
   const int32_t lastWord = (f - 1 - first) >> 6;
-  for (int32_t word = (from - first) >> 6; word <= lastWord && stop == f; ++word) {
+  for (int32_t word = (from - first) >> 6; word <= lastWord && !done; ++word) {
     uint64_t merged = 0;
     for (int32_t g = 0; g < p.count; ++g) {
       if (!atLevel[g]) continue;
@@ -324,16 +410,23 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
     const bool noGroup = lowersNoGroup(w, b.uMax);
     if (noGroup && boundHolds(w, b.uAbsMax, b.qLeast)) continue;
     // Otherwise the rows outside lowRows may still pass by their bound, and
-    // the others are tested one by one, exactly.
+    // the others are taken one by one.
     const bool restHolds = boundHolds(w, b.uAbsMax, b.qRest);
     if (noGroup && restHolds) merged &= b.lowRows;
     for (; merged != 0; merged &= merged - 1) {
       const int32_t bit = __builtin_ctzll(merged);
       const int32_t k = first + word * 64 + bit;
       const int32_t r = s.arrays.columnMate[k];
-      const bool near = (b.lowRows >> bit) & 1;
-      if (!lowersNoGroup(w, s.arrays.rowPotential[r]) || ((near || !restHolds) && reachesLevel<L>(s, r, level))) {
+      if (!lowersNoGroup(w, s.arrays.rowPotential[r])) {
         stop = k;
+        done = true;
+        break;
+      }
+      if (!((b.lowRows >> bit) & 1) && restHolds) continue;
+      const int outcome = rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best);
+      if (outcome != 0) {
+        stop = outcome == 1 ? k : k + 1;
+        done = true;
         break;
       }
     }
@@ -405,8 +498,8 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
     return c.index;
   };
 
-  int32_t j = choose();
   for (;;) {
+    int32_t j = choose();
     if (j == -1) return giveUp();
     if (chosenGroup >= 0) {
       const double level = gs.cost[chosenGroup];
@@ -416,11 +509,16 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
         while (freeGroup < p.count && !isMember(s, freeGroup, f)) ++freeGroup;
         if (freeGroup < p.count && gs.cost[freeGroup] == level) {
           bool full = false;
-          walkLevel<L>(s, gs, j, level, xLeast, full);
+          walkLevel<L>(s, gs, j, level, xLeast, best, full);
           if (full) return giveUp();
+          // The member the walk stopped at, f, or a real column it brought
+          // to the level.
           j = choose();
+          if (j == -1) return giveUp();
         }
       }
+    }
+    if (chosenGroup >= 0) {
       const int32_t g = chosenGroup;
       pathCost[j] = gs.cost[g];
       predecessor[j] = gs.predecessor[g];
@@ -429,7 +527,10 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
     } else {
       settle(s, j);
     }
-    if (columnMate[j] == -1) break;
+    if (columnMate[j] == -1) {
+      if (!closeSegments(s, gs)) return giveUp();
+      return j;
+    }
     const double m = pathCost[j];
     const int32_t i = columnMate[j];
     const double ui = u[i];
@@ -448,10 +549,7 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
         }
       }
     }
-    j = choose();
   }
-  if (!closeSegments(s, gs)) return giveUp();
-  return j;
 }
 
 // The group of potential bits `bits`, made from an empty one when there is

@@ -36,7 +36,7 @@ constexpr int32_t columnsOnStack = 64;
 constexpr int64_t smallestClass = 32;
 
 // Tall matrices: the padding columns in groups by potential
-// (searchPaddingGroups.h), when they fit in half of the budget:
+// (searchPaddingGroups.h), when they fit in three quarters of the budget:
 //  - one bit set over the padding columns per group (at most
 //    maxPaddingGroups groups, at least two);
 //  - per block of 64 padding columns a summary of the rows paired with them
@@ -44,12 +44,14 @@ constexpr int64_t smallestClass = 32;
 //  - the segments of settled members of a search (24 bytes each, at least
 //    smallestSegments);
 //  - per row, its least reduced cost and the epoch it was taken in (16
-//    bytes), when they fit as well; otherwise the summaries take them from
-//    the costs.
+//    bytes), when they fit as well (otherwise the summaries take them from
+//    the costs), and then, when they fit too, the nearColumns real columns
+//    of least reduced cost and the least of the others (32 bytes).
 // Otherwise the single class of searchPaddingColumns.h.
 constexpr int32_t maxPaddingGroups = 8;
 constexpr int64_t smallestSegments = 16;
-constexpr int64_t mostSegments = 4096;
+constexpr int64_t mostSegments = 1024;
+constexpr int32_t nearColumns = 5;
 
 struct GroupSegment {
   int32_t group;
@@ -74,6 +76,7 @@ struct ScratchLayout {
   int32_t groupWords;        // words per group's bit set, and blocks
   int32_t segmentCapacity;
   bool rowLeasts;            // per row least reduced costs kept
+  bool nearLists;            // and the columns that give the least few
   int64_t groupStorageWords;
   int32_t classWords;        // tall matrices: one bit per padding column (0: no class)
   int32_t touchedCapacity;   // tall matrices: padding columns listed as no longer in the class
@@ -84,7 +87,7 @@ struct ScratchLayout {
 };
 
 inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers) {
-  ScratchLayout layout{0, 0, 0, 0, false, 0, 0, 0, 0, 0, 0, 0};
+  ScratchLayout layout{0, 0, 0, 0, false, false, 0, 0, 0, 0, 0, 0, 0};
   int64_t budget = int64_t{realRows} * int64_t{realColumns};
   if (n > columnsOnStack) {
     layout.eightWords = ((int64_t{n} + 7) / 8 + 7) / 8;
@@ -94,24 +97,26 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
   const int64_t paddingColumns = int64_t{n} - realColumns;
   if (paddingColumns >= smallestClass) {
     const int64_t groupWords = (paddingColumns + 63) / 64;
-    const int64_t half = budget / 2;
+    const int64_t share = budget / 4 * 3;
     const int64_t blockBytes = groupWords * int64_t{sizeof(BlockSummary)};
+    const int64_t fewestSegmentBytes = smallestSegments * int64_t{sizeof(GroupSegment)};
     int64_t groups = maxPaddingGroups;
-    while (groups >= 2 && groups * groupWords * 8 + blockBytes + smallestSegments * int64_t{sizeof(GroupSegment)} > half)
-      --groups;
+    while (groups >= 2 && groups * groupWords * 8 + blockBytes + fewestSegmentBytes > share) --groups;
     if (groups >= 2) {
-      int64_t left = half - groups * groupWords * 8 - blockBytes;
-      const int64_t rowBytes = int64_t{realRows} * 16;
-      const bool rowLeasts = rowBytes + smallestSegments * int64_t{sizeof(GroupSegment)} <= left;
-      if (rowLeasts) left -= rowBytes;
+      int64_t left = share - groups * groupWords * 8 - blockBytes;
+      const int64_t leastBytes = int64_t{realRows} * 16;
+      const int64_t listBytes = int64_t{realRows} * (8 + 4 * (nearColumns + 1));
+      layout.rowLeasts = leastBytes + fewestSegmentBytes <= left;
+      if (layout.rowLeasts) left -= leastBytes;
+      layout.nearLists = layout.rowLeasts && listBytes + fewestSegmentBytes <= left;
+      if (layout.nearLists) left -= listBytes;
       int64_t segments = left / int64_t{sizeof(GroupSegment)};
       if (segments > mostSegments) segments = mostSegments;
       layout.groupCapacity = static_cast<int32_t>(groups);
       layout.groupWords = static_cast<int32_t>(groupWords);
       layout.segmentCapacity = static_cast<int32_t>(segments);
-      layout.rowLeasts = rowLeasts;
       const int64_t bytes = groups * groupWords * 8 + blockBytes + segments * int64_t{sizeof(GroupSegment)} +
-                            (rowLeasts ? rowBytes : 0);
+                            (layout.rowLeasts ? leastBytes : 0) + (layout.nearLists ? listBytes : 0);
       layout.groupStorageWords = (bytes + 7) / 8;
       budget -= layout.groupStorageWords * 8;
       words += layout.groupStorageWords;
@@ -190,6 +195,8 @@ struct PaddingGroups {
   int32_t segmentCapacity;
   double* rowLeast;  // per row (null: taken from the costs when needed)
   int64_t* rowEpoch;
+  double* rowRest;   // per row, the least q outside its near columns (null: none kept)
+  int32_t* rowNear;  // per row, a count (-1: none) and nearColumns columns
   int64_t epoch;     // advances whenever a real column's potential rises
   int32_t lowestFree;
   double costMax;    // the greatest |cost| of the real block
