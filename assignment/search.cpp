@@ -169,9 +169,20 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
   // The other groups' bit sets are cleared as they are made.
   for (int64_t w = p.words; w < int64_t{p.capacity} * p.words; ++w) p.masks[w] = 0;
   uint64_t* next = storage + static_cast<std::ptrdiff_t>(p.capacity) * p.words;
-  p.blocks = reinterpret_cast<BlockSummary*>(next);
-  for (int32_t w = 0; w < p.words; ++w) p.blocks[w].epoch = -1;
-  next += static_cast<std::ptrdiff_t>(p.words) * (sizeof(BlockSummary) / 8);
+  p.blocks = nullptr;
+  p.compactBlocks = nullptr;
+  p.compactShift = 0;
+  if (layout.compact) {
+    p.compactBlocks = reinterpret_cast<CompactSummary*>(next);
+    p.compactShift = layout.compactShift;
+    const int32_t blocks = (p.words + (1 << p.compactShift) - 1) >> p.compactShift;
+    for (int32_t b = 0; b < blocks; ++b) p.compactBlocks[b].epoch = -1;
+    next += static_cast<std::ptrdiff_t>(blocks) * (sizeof(CompactSummary) / 8);
+  } else {
+    p.blocks = reinterpret_cast<BlockSummary*>(next);
+    for (int32_t w = 0; w < p.words; ++w) p.blocks[w].epoch = -1;
+    next += static_cast<std::ptrdiff_t>(p.words) * (sizeof(BlockSummary) / 8);
+  }
   p.segments = reinterpret_cast<GroupSegment*>(next);
   p.segmentCount = 0;
   p.segmentCapacity = layout.segmentCapacity;

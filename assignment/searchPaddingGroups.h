@@ -170,7 +170,38 @@ inline void refreshRow(Searching& s, int32_t r) {
 
 inline void markBlockStale(Searching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
-  s.groups.blocks[(k - s.rows.realColumns) >> 6].epoch = -1;
+  const int32_t w = (k - s.rows.realColumns) >> 6;
+  if (s.groups.blocks != nullptr)
+    s.groups.blocks[w].epoch = -1;
+  else
+    s.groups.compactBlocks[w >> s.groups.compactShift].epoch = -1;
+}
+
+// The compact summary of the block holding word w (a NaN potential stays
+// NaN in it).
+inline const CompactSummary& compactSummary(Searching& s, int32_t w) {
+  PaddingGroups& p = s.groups;
+  const int32_t block = w >> p.compactShift;
+  CompactSummary& b = p.compactBlocks[block];
+  if (b.epoch == p.epoch) return b;
+  b.uMax = -infinity;
+  b.uAbsMax = 0.0;
+  b.qLeast = infinity;
+  const int32_t first = s.rows.realColumns + (block << p.compactShift) * 64;
+  const int32_t span = 64 << p.compactShift;
+  const int32_t last = s.n - first > span ? first + span : s.n;
+  for (int32_t k = first; k < last; ++k) {
+    const int32_t r = s.arrays.columnMate[k];
+    if (r < 0) continue;
+    const double u = s.arrays.rowPotential[r];
+    if (!(u <= b.uMax) && b.uMax == b.uMax) b.uMax = u;
+    const double a = std::fabs(u);
+    if (!(a <= b.uAbsMax) && b.uAbsMax == b.uAbsMax) b.uAbsMax = a;
+    const double q = leastReducedCost(s, r);
+    if (!(q >= b.qLeast)) b.qLeast = q;
+  }
+  b.epoch = p.epoch;
+  return b;
 }
 
 // Rows whose q is below this fraction of C + |u_r| + V are listed in their
@@ -224,6 +255,10 @@ constexpr int64_t additionsBeforeAfresh = 16;
 inline void rowChanged(Searching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
   const int32_t bit = k - s.rows.realColumns;
+  if (s.groups.blocks == nullptr) {
+    s.groups.compactBlocks[(bit >> 6) >> s.groups.compactShift].epoch = -1;
+    return;
+  }
   BlockSummary& b = s.groups.blocks[bit >> 6];
   if (b.epoch != s.groups.epoch) return;
   if (++b.additions > additionsBeforeAfresh) {
@@ -381,7 +416,7 @@ SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* a
 // level and every unsettled real column (best) above it.
 template <int L>
 SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double level, double xLeast,
-                                Cheapest& best, bool& full) {
+                                Cheapest& best, bool allRealSettled, bool& full) {
   PaddingGroups& p = s.groups;
   const int32_t first = s.rows.realColumns;
   const int32_t f = p.lowestFree;
@@ -404,6 +439,24 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
     const int32_t fBit = f - first;
     if ((fBit >> 6) == word) merged &= (uint64_t{1} << (fBit & 63)) - 1;
     if (merged == 0) continue;
+    if (p.blocks == nullptr) {
+      // Compact: as below, without the rows near a tie; with every real
+      // column settled, only the groups matter.
+      const CompactSummary& c = compactSummary(s, word);
+      const bool noGroup = lowersNoGroup(w, c.uMax);
+      if (noGroup && (allRealSettled || boundHolds(w, c.uAbsMax, c.qLeast))) continue;
+      for (; merged != 0; merged &= merged - 1) {
+        const int32_t k = first + word * 64 + __builtin_ctzll(merged);
+        const int32_t r = s.arrays.columnMate[k];
+        if (!lowersNoGroup(w, s.arrays.rowPotential[r]) ||
+            (!allRealSettled && rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best) != 0)) {
+          stop = k;
+          done = true;
+          break;
+        }
+      }
+      continue;
+    }
     const BlockSummary& b = blockSummary(s, word);
     // Both tests are monotone: the block's greatest u and |u| and least q
     // stand for every row of it.
@@ -479,6 +532,7 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
     if (gs.cost[g] != gs.cost[g]) return giveUp();
   }
   p.segmentCount = 0;
+  int32_t realSettled = 0;
 
   // The cheapest column, lowest index among equals (real columns come before
   // every member); no path cost is NaN, and none becomes NaN.
@@ -509,7 +563,7 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
         while (freeGroup < p.count && !isMember(s, freeGroup, f)) ++freeGroup;
         if (freeGroup < p.count && gs.cost[freeGroup] == level) {
           bool full = false;
-          walkLevel<L>(s, gs, j, level, xLeast, best, full);
+          walkLevel<L>(s, gs, j, level, xLeast, best, realSettled == realColumns, full);
           if (full) return giveUp();
           // The member the walk stopped at, f, or a real column it brought
           // to the level.
@@ -526,6 +580,7 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
       gs.representative[g] = nextMember(s, g, j + 1);
     } else {
       settle(s, j);
+      ++realSettled;
     }
     if (columnMate[j] == -1) {
       if (!closeSegments(s, gs)) return giveUp();

@@ -47,7 +47,9 @@ constexpr int64_t smallestClass = 32;
 //    bytes), when they fit as well (otherwise the summaries take them from
 //    the costs), and then, when they fit too, the nearColumns real columns
 //    of least reduced cost and the least of the others (32 bytes).
-// Otherwise the single class of searchPaddingColumns.h.
+// Where that does not fit, the same with a CompactSummary (32 bytes) per
+// block of 64, 128, 256 or 512 padding columns, from the whole budget; otherwise the single class of
+// searchPaddingColumns.h.
 constexpr int32_t maxPaddingGroups = 8;
 constexpr int64_t smallestSegments = 16;
 constexpr int64_t mostSegments = 1024;
@@ -70,11 +72,22 @@ struct BlockSummary {
   int64_t additions; // rows added since (below)
 };
 
+// The summary when the budget has no room for the other: no list of rows
+// near a tie, and taken afresh whenever a row changes.
+struct CompactSummary {
+  double uMax;
+  double uAbsMax;
+  double qLeast;
+  int64_t epoch;
+};
+
 struct ScratchLayout {
   int64_t eightWords;        // words of counts per eight columns (0: on the stack)
   int32_t groupCapacity;     // tall matrices: groups of padding columns (0: none)
   int32_t groupWords;        // words per group's bit set, and blocks
   int32_t segmentCapacity;
+  bool compact;              // CompactSummary per block, not BlockSummary
+  int32_t compactShift;      // a compact summary covers 64 << compactShift padding columns
   bool rowLeasts;            // per row least reduced costs kept
   bool nearLists;            // and the columns that give the least few
   int64_t groupStorageWords;
@@ -87,7 +100,7 @@ struct ScratchLayout {
 };
 
 inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers) {
-  ScratchLayout layout{0, 0, 0, 0, false, false, 0, 0, 0, 0, 0, 0, 0};
+  ScratchLayout layout{0, 0, 0, 0, false, 0, false, false, 0, 0, 0, 0, 0, 0, 0};
   int64_t budget = int64_t{realRows} * int64_t{realColumns};
   if (n > columnsOnStack) {
     layout.eightWords = ((int64_t{n} + 7) / 8 + 7) / 8;
@@ -102,11 +115,24 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
     const int64_t fewestSegmentBytes = smallestSegments * int64_t{sizeof(GroupSegment)};
     int64_t groups = maxPaddingGroups;
     while (groups >= 2 && groups * groupWords * 8 + blockBytes + fewestSegmentBytes > share) --groups;
+    int64_t blocksTake = blockBytes;
+    int64_t room = share;
+    // The compact summaries, from the whole budget (one or two real
+    // columns: the tie records are small then anyway), each for 64, 128,
+    // 256 or 512 padding columns.
+    for (int32_t shift = 0; groups < 2 && shift <= 3; ++shift) {
+      layout.compact = true;
+      layout.compactShift = shift;
+      blocksTake = ((groupWords + (int64_t{1} << shift) - 1) >> shift) * int64_t{sizeof(CompactSummary)};
+      room = budget;
+      groups = maxPaddingGroups;
+      while (groups >= 2 && groups * groupWords * 8 + blocksTake + fewestSegmentBytes / 2 > room) --groups;
+    }
     if (groups >= 2) {
-      int64_t left = share - groups * groupWords * 8 - blockBytes;
+      int64_t left = room - groups * groupWords * 8 - blocksTake;
       const int64_t leastBytes = int64_t{realRows} * 16;
       const int64_t listBytes = int64_t{realRows} * (8 + 4 * (nearColumns + 1));
-      layout.rowLeasts = leastBytes + fewestSegmentBytes <= left;
+      layout.rowLeasts = !layout.compact && leastBytes + fewestSegmentBytes <= left;
       if (layout.rowLeasts) left -= leastBytes;
       layout.nearLists = layout.rowLeasts && listBytes + fewestSegmentBytes <= left;
       if (layout.nearLists) left -= listBytes;
@@ -115,7 +141,7 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
       layout.groupCapacity = static_cast<int32_t>(groups);
       layout.groupWords = static_cast<int32_t>(groupWords);
       layout.segmentCapacity = static_cast<int32_t>(segments);
-      const int64_t bytes = groups * groupWords * 8 + blockBytes + segments * int64_t{sizeof(GroupSegment)} +
+      const int64_t bytes = groups * groupWords * 8 + blocksTake + segments * int64_t{sizeof(GroupSegment)} +
                             (layout.rowLeasts ? leastBytes : 0) + (layout.nearLists ? listBytes : 0);
       layout.groupStorageWords = (bytes + 7) / 8;
       budget -= layout.groupStorageWords * 8;
@@ -189,7 +215,9 @@ struct PaddingGroups {
   uint64_t bits[maxPaddingGroups];
   double potential[maxPaddingGroups];
   int32_t size[maxPaddingGroups];
-  BlockSummary* blocks;
+  BlockSummary* blocks;            // null when compact
+  CompactSummary* compactBlocks;   // null when not
+  int32_t compactShift;            // each covers 64 << compactShift padding columns
   GroupSegment* segments;
   int32_t segmentCount;
   int32_t segmentCapacity;
