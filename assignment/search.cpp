@@ -193,13 +193,15 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
   p.rowNear = nullptr;
   if (layout.rowLeasts) {
     p.rowLeast = reinterpret_cast<double*>(next);
-    p.rowEpoch = reinterpret_cast<int64_t*>(next + realRows);
+    next += realRows;
+    if (layout.nearLists) {
+      p.rowRest = reinterpret_cast<double*>(next);
+      next += realRows;
+    }
+    // The 32-bit arrays after the doubles.
+    p.rowEpoch = reinterpret_cast<int32_t*>(next);
     for (int32_t i = 0; i < realRows; ++i) p.rowEpoch[i] = -1;
-    next += 2 * static_cast<std::ptrdiff_t>(realRows);
-  }
-  if (layout.nearLists) {
-    p.rowRest = reinterpret_cast<double*>(next);
-    p.rowNear = reinterpret_cast<int32_t*>(next + realRows);
+    if (layout.nearLists) p.rowNear = p.rowEpoch + realRows;
   }
   p.epoch = 0;
   p.lowestFree = realColumns;

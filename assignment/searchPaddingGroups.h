@@ -153,12 +153,12 @@ inline double leastReducedCost(const Searching& s, int32_t r, int32_t* near = nu
 inline double rowLeast(Searching& s, int32_t r) {
   PaddingGroups& p = s.groups;
   if (p.rowLeast == nullptr) return leastReducedCost(s, r);
-  if (p.rowEpoch[r] != p.epoch) {
+  if (p.rowEpoch[r] != static_cast<int32_t>(p.epoch)) {
     p.rowLeast[r] = p.rowNear == nullptr
                         ? leastReducedCost(s, r)
                         : leastReducedCost(s, r, p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1),
                                            p.rowRest + r);
-    p.rowEpoch[r] = p.epoch;
+    p.rowEpoch[r] = static_cast<int32_t>(p.epoch);
   }
   return p.rowLeast[r];
 }

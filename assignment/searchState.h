@@ -36,24 +36,26 @@ constexpr int32_t columnsOnStack = 64;
 constexpr int64_t smallestClass = 32;
 
 // Tall matrices: the padding columns in groups by potential
-// (searchPaddingGroups.h), when they fit in three quarters of the budget:
+// (searchPaddingGroups.h), when they fit in seven eighths of the budget:
 //  - one bit set over the padding columns per group (at most
 //    maxPaddingGroups groups, at least two);
 //  - per block of 64 padding columns a summary of the rows paired with them
 //    (56 bytes);
 //  - the segments of settled members of a search (24 bytes each, at least
 //    smallestSegments);
-//  - per row, its least reduced cost and the epoch it was taken in (16
+//  - per row, its least reduced cost and the epoch it was taken in (12
 //    bytes), when they fit as well (otherwise the summaries take them from
 //    the costs), and then, when they fit too, the nearColumns real columns
-//    of least reduced cost and the least of the others (32 bytes).
+//    of least reduced cost and the least of the others (28 bytes).
 // Where that does not fit, the same with a CompactSummary (32 bytes) per
-// block of 64, 128, 256 or 512 padding columns, from the whole budget; otherwise the single class of
-// searchPaddingColumns.h.
+// block of 64, 128, 256 or 512 padding columns, from the whole budget;
+// otherwise the single class of searchPaddingColumns.h.  The rest of the
+// budget (at least an eighth of it) goes to the tie shortcut, which the
+// searches use once the groups are given up.
 constexpr int32_t maxPaddingGroups = 8;
 constexpr int64_t smallestSegments = 16;
 constexpr int64_t mostSegments = 1024;
-constexpr int32_t nearColumns = 5;
+constexpr int32_t nearColumns = 4;
 
 struct GroupSegment {
   int32_t group;
@@ -110,7 +112,7 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
   const int64_t paddingColumns = int64_t{n} - realColumns;
   if (paddingColumns >= smallestClass) {
     const int64_t groupWords = (paddingColumns + 63) / 64;
-    const int64_t share = budget / 4 * 3;
+    const int64_t share = budget / 8 * 7;
     const int64_t blockBytes = groupWords * int64_t{sizeof(BlockSummary)};
     const int64_t fewestSegmentBytes = smallestSegments * int64_t{sizeof(GroupSegment)};
     int64_t groups = maxPaddingGroups;
@@ -130,7 +132,7 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
     }
     if (groups >= 2) {
       int64_t left = room - groups * groupWords * 8 - blocksTake;
-      const int64_t leastBytes = int64_t{realRows} * 16;
+      const int64_t leastBytes = int64_t{realRows} * 12;
       const int64_t listBytes = int64_t{realRows} * (8 + 4 * (nearColumns + 1));
       layout.rowLeasts = !layout.compact && leastBytes + fewestSegmentBytes <= left;
       if (layout.rowLeasts) left -= leastBytes;
@@ -222,7 +224,7 @@ struct PaddingGroups {
   int32_t segmentCount;
   int32_t segmentCapacity;
   double* rowLeast;  // per row (null: taken from the costs when needed)
-  int64_t* rowEpoch;
+  int32_t* rowEpoch;  // the epoch its q was taken in, -1: to be taken again
   double* rowRest;   // per row, the least q outside its near columns (null: none kept)
   int32_t* rowNear;  // per row, a count (-1: none) and nearColumns columns
   int64_t epoch;     // advances whenever a real column's potential rises
