@@ -26,7 +26,11 @@
 //  - on whole-number matrices, a search ends on the level of the first
 //    unpaired column tied at the least path cost by following zero reduced
 //    costs only (searchTies.h);
-//  - on tall matrices, the padding columns still alike are one class
+//  - on tall matrices, the padding columns are kept in groups of equal
+//    potential, and the walk over the padding level that ends each search
+//    settles members in bulk where their relaxations provably change
+//    nothing the search reads (searchPaddingGroups.h); where the groups do
+//    not fit their storage, the padding columns still alike are one class
 //    (searchPaddingColumns.h).
 
 namespace {

@@ -48,21 +48,26 @@ namespace searching {
 // members at level L in index order, each relaxing through its row, until f,
 // which ends the search; unless a relaxation on the way lowers a group or
 // brings a real column to L or below.  A member whose row r provably does
-// neither ((paddingCost + L) - u_r not below Xleast, and every real column
-// of row r reaching more than L) is settled without its relaxation.  That
-// leaves the method's course as it is: no group changes, so every group's
-// path cost and predecessor are the method's; the real columns' path costs
-// differ from the method's only where a left-out relaxation would have
-// lowered them, to a value above L.  From then on the group of f holds a path
-// cost of at most L (group path costs only fall), so f beats every real
+// neither ((paddingCost + L) - u_r not below Xleast, and every unsettled real
+// column of row r reaching more than L) is settled without its relaxation.
+// That leaves the method's course as it is: no group changes, so every
+// group's path cost and predecessor are the method's; the real columns' path
+// costs differ from the method's only where a left-out relaxation would have
+// lowered them, to a value above L.  From then on the group of f holds a
+// path cost of at most L (group path costs only fall), so f beats every real
 // column above L, and the search ends at f or before without selecting one:
 // such a column's path cost and predecessor are never read.  A real column
 // whose method path cost comes to L or below gets it from a relaxation that
 // is done (the left-out ones gave more), and the first one to give it, the
-// method's predecessor, is the same.  A left-out relaxation lowered nothing,
-// so the method never takes such a member as a predecessor either.
+// method's predecessor, is the same.  So the path that is flipped holds no
+// member whose relaxation was left out.  The same holds for a relaxation
+// done on part of a row: a row whose real columns other than a few listed
+// ones provably stay above L is relaxed on the listed ones only (exactly as
+// the method relaxes them), and the walk goes on when none of them came to
+// L or below.
 //
-// The real part of the test for row r rests on q_r, the least of
+// The tests.  The padding part is exact: (paddingCost + L) - u_r is the X of
+// the relaxation.  The real part rests on q_r, the least of
 // fl(fl(c_rk - u_r) - v_k) over the real columns, taken when u_r last changed
 // or since (a real column potential that rises makes every q_r stale; one
 // that falls only raises the exact reduced costs).  With C bounding |c|, V
@@ -72,11 +77,18 @@ namespace searching {
 // S = C + |L| + |u_r| + V.  So q_r > 2^-48 S (more than 5.0002 eps S, with
 // the sum's own rounding) proves every such value above L.  While S stays
 // below 2^1000 none of these sums overflows.  For whole-number matrices q_r
-// is exact and the test asks q_r >= 1.  Per block of 64 padding columns, the
-// greatest u, the greatest |u| and the least q over the rows paired with
-// them let whole blocks pass at once (both tests are monotone in u and q);
-// a block that fails is tested member by member, and the first member that
-// fails is selected and relaxed as the method does.
+// is exact, and the test asks in effect q_r >= 1.  Per block of 64 padding
+// columns, the greatest u, the greatest |u| and the least q over the rows
+// paired with them let whole blocks pass at once (both tests are monotone in
+// u and q); the rows near a tie (q small) are listed, so that the others pass
+// by the least q outside the list.  A row that does not pass by a bound is
+// taken on its own: by its near columns (the nearColumns of least q) when
+// the least q of the others passes the bound, else by computing, as the
+// method does, whether any unsettled real column comes to L or below.  The
+// first member that may change something is selected and relaxed as the
+// method does.  With one or two real columns the summaries are compact (no
+// list of rows near a tie), and with every real column settled only the
+// padding part is tested.
 //
 // NaN path costs at the start, a selection among columns all at +infinity,
 // more segments than kept, or more distinct potentials than groups: the
