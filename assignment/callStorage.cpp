@@ -9,9 +9,8 @@
 // own storage, at most an eighth of the matrix's bytes (counts of settled
 // columns per eight; for tall matrices the groups of padding columns, their
 // block summaries and per-row least reduced costs; for whole numbers the tie
-// records; searchState.h); and the assignment
-// matrix, in which the costs are also copied into rows.  Padding is never
-// stored.
+// records; searchState.h); and the assignment matrix, in which the costs are
+// also copied into rows.  Padding is never stored.
 double callStorageBytes(uint64_t rows, uint64_t columns) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);
