@@ -473,7 +473,7 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
     // Both tests are monotone: the block's greatest u and |u| and least q
     // stand for every row of it.
     const bool noGroup = lowersNoGroup(w, b.uMax);
-    if (noGroup && boundHolds(w, b.uAbsMax, b.qLeast)) continue;
+    if (noGroup && (allRealSettled || boundHolds(w, b.uAbsMax, b.qLeast))) continue;
     // Otherwise the rows outside lowRows may still pass by their bound, and
     // the others are taken one by one.
     const bool restHolds = boundHolds(w, b.uAbsMax, b.qRest);
@@ -487,7 +487,7 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
         done = true;
         break;
       }
-      if (!((b.lowRows >> bit) & 1) && restHolds) continue;
+      if (allRealSettled || (!((b.lowRows >> bit) & 1) && restHolds)) continue;
       const int outcome = rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best);
       if (outcome != 0) {
         stop = outcome == 1 ? k : k + 1;
