@@ -6,12 +6,14 @@
 // rectangular.cpp): the potentials, the two index arrays and the three search
 // arrays, n = max(rows, columns) entries each (three of doubles, four of
 // 32-bit integers, with the solver's predecessor and settled); the searches'
-// own storage, at most an eighth of the matrix's bytes; and the assignment
-// matrix, in which the costs are also copied into rows.  Padding is never
-// stored.  Before the searches the call holds less: the set-up keeps its
-// per-tile bounds in the assignment matrix and, beside the potentials and
-// the index arrays, two doubles and an integer per 64 rows, released before
-// the search arrays are obtained.
+// own storage, at most an eighth of the matrix's bytes (counts of settled
+// columns per eight; for tall matrices the groups of padding columns, their
+// block summaries and per-row least reduced costs; for whole numbers the tie
+// records; searchState.h); and the assignment matrix, in which the costs are
+// also copied into rows.  Padding is never stored.  Before the searches the
+// call holds less: the set-up keeps its per-tile bounds in the assignment
+// matrix and, beside the potentials and the index arrays, two doubles and an
+// integer per 64 rows, released before the search arrays are obtained.
 double callStorageBytes(uint64_t rows, uint64_t columns) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "searchPaddingColumns.h"
+#include "searchPaddingGroups.h"
 #include "searchPaddingRows.h"
 #include "searchPasses.h"
 #include "searchState.h"
@@ -25,7 +26,11 @@
 //  - on whole-number matrices, a search ends on the level of the first
 //    unpaired column tied at the least path cost by following zero reduced
 //    costs only (searchTies.h);
-//  - on tall matrices, the padding columns still alike are one class
+//  - on tall matrices, the padding columns are kept in groups of equal
+//    potential, and the walk over the padding level that ends each search
+//    settles members in bulk where their relaxations provably change
+//    nothing the search reads (searchPaddingGroups.h); where the groups do
+//    not fit their storage, the padding columns still alike are one class
 //    (searchPaddingColumns.h).
 
 namespace {
@@ -147,6 +152,83 @@ void flipPath(const SolverArrays& a, int32_t startRow, int32_t endColumn) {
   a.rowMate[startRow] = j;
 }
 
+// The groups of padding columns at the start: every padding column in group
+// 0, at the potential step 3 gave them all; every summary and row to be
+// taken.
+void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
+  PaddingGroups& p = s.groups;
+  const int32_t realRows = s.rows.realRows;
+  const int32_t realColumns = s.rows.realColumns;
+  const int32_t paddingColumns = s.n - realColumns;
+  p.on = true;
+  p.count = 1;
+  p.capacity = layout.groupCapacity;
+  p.words = layout.groupWords;
+  p.masks = storage;
+  p.bits[0] = bitsOf(s.arrays.columnPotential[realColumns]);
+  p.potential[0] = s.arrays.columnPotential[realColumns];
+  p.size[0] = paddingColumns;
+  for (int32_t w = 0; w < p.words; ++w) p.masks[w] = ~uint64_t{0};
+  if (paddingColumns % 64 != 0) p.masks[p.words - 1] = (uint64_t{1} << (paddingColumns % 64)) - 1;
+  // The other groups' bit sets are cleared as they are made.
+  for (int64_t w = p.words; w < int64_t{p.capacity} * p.words; ++w) p.masks[w] = 0;
+  uint64_t* next = storage + static_cast<std::ptrdiff_t>(p.capacity) * p.words;
+  p.blocks = nullptr;
+  p.compactBlocks = nullptr;
+  p.compactShift = 0;
+  if (layout.compact) {
+    p.compactBlocks = reinterpret_cast<CompactSummary*>(next);
+    p.compactShift = layout.compactShift;
+    const int32_t blocks = (p.words + (1 << p.compactShift) - 1) >> p.compactShift;
+    for (int32_t b = 0; b < blocks; ++b) p.compactBlocks[b].epoch = -1;
+    next += static_cast<std::ptrdiff_t>(blocks) * (sizeof(CompactSummary) / 8);
+  } else {
+    p.blocks = reinterpret_cast<BlockSummary*>(next);
+    for (int32_t w = 0; w < p.words; ++w) p.blocks[w].epoch = -1;
+    next += static_cast<std::ptrdiff_t>(p.words) * (sizeof(BlockSummary) / 8);
+  }
+  p.segments = reinterpret_cast<GroupSegment*>(next);
+  p.segmentCount = 0;
+  p.segmentCapacity = layout.segmentCapacity;
+  next += static_cast<std::ptrdiff_t>(layout.segmentCapacity) * (sizeof(GroupSegment) / 8);
+  p.rowLeast = nullptr;
+  p.rowEpoch = nullptr;
+  p.rowRest = nullptr;
+  p.rowNear = nullptr;
+  if (layout.rowLeasts) {
+    p.rowLeast = reinterpret_cast<double*>(next);
+    next += realRows;
+    if (layout.nearLists) {
+      p.rowRest = reinterpret_cast<double*>(next);
+      next += realRows;
+    }
+    // The 32-bit arrays after the doubles.
+    p.rowEpoch = reinterpret_cast<int32_t*>(next);
+    for (int32_t i = 0; i < realRows; ++i) p.rowEpoch[i] = -1;
+    if (layout.nearLists) p.rowNear = p.rowEpoch + realRows;
+  }
+  p.epoch = 0;
+  p.lowestFree = realColumns;
+  while (p.lowestFree < s.n && s.arrays.columnMate[p.lowestFree] != -1) ++p.lowestFree;
+  double costMax = 0.0;
+  const double* block = s.rows.block;
+  const std::ptrdiff_t cells = static_cast<std::ptrdiff_t>(realRows) * realColumns;
+  for (std::ptrdiff_t c = 0; c < cells; ++c) {
+    const double magnitude = std::fabs(block[c]);
+    costMax = magnitude > costMax ? magnitude : costMax;
+  }
+  // A NaN cost makes the walk's tests fail, which only costs time.
+  bool nan = false;
+  for (std::ptrdiff_t c = 0; c < cells; ++c) nan = nan || block[c] != block[c];
+  p.costMax = nan ? infinity : costMax;
+  double vMax = 0.0;
+  for (int32_t k = 0; k < realColumns; ++k) {
+    const double magnitude = std::fabs(s.arrays.columnPotential[k]);
+    vMax = magnitude > vMax || magnitude != magnitude ? magnitude : vMax;
+  }
+  p.vMax = vMax;
+}
+
 // Every search, each from the lowest-numbered unpaired row.  Rows never
 // become unpaired again, so that row is looked for from the previous one on.
 template <int L>
@@ -162,10 +244,11 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
               reinterpret_cast<uint8_t*>(eightWords),
               false,
               {nullptr, nullptr, nullptr, nullptr, 0, 0},
-              {false, 0, nullptr, nullptr, 0, 0, 0}};
+              {false, 0, nullptr, nullptr, 0, 0, 0},
+              PaddingGroups{}};
   if (layout.levelWords > 0) {
     s.ties = true;
-    s.records.level = scratch + layout.eightWords + layout.classWords + layout.touchedWords;
+    s.records.level = scratch + layout.eightWords + layout.groupStorageWords + layout.classWords + layout.touchedWords;
     s.records.capacity = layout.capacity;
     if (layout.capacity > 0) {
       int32_t* ints = reinterpret_cast<int32_t*>(s.records.level + layout.levelWords);
@@ -183,7 +266,7 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
     c.on = true;
     // Step 3 gave every padding column the same potential.
     c.potentialBits = bitsOf(arrays.columnPotential[rows.realColumns]);
-    c.members = scratch + layout.eightWords;
+    c.members = scratch + layout.eightWords + layout.groupStorageWords;
     c.touched = reinterpret_cast<int32_t*>(c.members + layout.classWords);
     c.touchedCount = 0;
     c.touchedCapacity = layout.touchedCapacity;
@@ -192,11 +275,20 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
     for (int32_t w = 0; w < layout.classWords; ++w) c.members[w] = ~uint64_t{0};
     if (paddingColumns % 64 != 0) c.members[layout.classWords - 1] = (uint64_t{1} << (paddingColumns % 64)) - 1;
   }
+  if (layout.groupCapacity > 0 && rows.squareRows == nullptr) startGroups(s, layout, scratch + layout.eightWords);
   int32_t startRow = 0;
   while (pairedCount < n) {
     while (arrays.rowMate[startRow] != -1) ++startRow;
     int32_t endColumn = -1;
-    if (s.padding.on) {
+    bool grouped = false;
+    if (s.groups.on) {
+      endColumn = searchWithPaddingGroups<L>(s, startRow);
+      if (endColumn >= 0) {
+        updatePotentialsWithGroups(s, startRow, endColumn);
+        grouped = true;
+      }
+    }
+    if (endColumn < 0 && s.padding.on) {
       endColumn = searchWithPaddingClass<L>(s, startRow);
       if (endColumn >= 0) updatePotentialsWithClass(s, startRow, endColumn);
     }
@@ -205,6 +297,7 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
       updatePotentials(s, startRow, endColumn);
     }
     flipPath(arrays, startRow, endColumn);
+    if (grouped) afterFlipWithGroups(s, endColumn);
     ++pairedCount;
   }
 }

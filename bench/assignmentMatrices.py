@@ -95,6 +95,13 @@ def cases():
         for what in ("nan11", "nan", "inf", "-inf"):
             found.append((f"special-{what}-{n}", "special", "own <= 3 x uniform own",
                           lambda rng, n=n, what=what: special(rng, n, what)))
+    # Tall matrices (more references than estimates), after the others so
+    # that their matrices keep their seeds.
+    for rows, columns in ((2000, 50), (4000, 4), (3000, 100), (2000, 200)):
+        found.append((f"tall-uniform-{rows}x{columns}", "tall", "own/SciPy <= 3",
+                      lambda rng, rows=rows, columns=columns: uniform(rng, rows, columns)))
+        found.append((f"tall-integers-{rows}x{columns}", "tall", "own/SciPy <= 3",
+                      lambda rng, rows=rows, columns=columns: integers(rng, rows, columns)))
     return found
 
 

@@ -3,7 +3,7 @@
 # linear_sum_assignment on the same matrices, with the targets it is held to:
 #  - the cases of assignmentMatrices.py (uniform reals, whole numbers 0-99,
 #    evaluation-shaped matrices, wide 4 and 50 by 20000, NaN and infinite
-#    matrices);
+#    matrices, tall 2000 by 50, 4000 by 4, 3000 by 100 and 2000 by 200);
 #  - per case the time of the call, of the host floor (a module that only
 #    reads the input and creates the same two outputs), their difference (the
 #    module's own time) and SciPy's time, all from this run;

@@ -10,8 +10,8 @@
 //
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
 // from a seed as one of the kinds of tests/assignment/costKinds.h, wide,
-// tall or square (up to 6 by 400, 120 by 6 or 101 by 101; with NaN and
-// infinities up to 6 by 120).
+// tall or square (up to 6 by 400, 120 by 6, 361 by 61 or 101 by 101; with
+// NaN and infinities up to 6 by 120 or 151 by 61).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                         costkinds::finiteKinds().end();
     const int32_t shortSide = data.ConsumeIntegralInRange<int32_t>(1, 6);
     const int32_t longSide = data.ConsumeIntegralInRange<int32_t>(1, finite ? 400 : 120);
-    switch (data.ConsumeIntegralInRange<int>(0, 2)) {
+    switch (data.ConsumeIntegralInRange<int>(0, 3)) {
       case 0:
         rows = shortSide;
         columns = longSide;
@@ -79,8 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         rows = 1 + longSide % 120;
         columns = shortSide;
         break;
-      default:
+      case 2:
         rows = columns = 1 + longSide / 4;
+        break;
+      default:
+        // A tall matrix with more real columns, where the walk over the
+        // padding level keeps every row's least reduced cost.
+        columns = 1 + data.ConsumeIntegralInRange<int32_t>(0, 60);
+        rows = columns + 1 + longSide % (finite ? 300 : 90);
     }
     std::mt19937 random(data.ConsumeIntegral<uint32_t>());
     drawnCells = costkinds::drawCosts(kind, rows, columns, random);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -98,13 +99,77 @@ TEST(RectangularAgreement, WideShapes) {
   expectAgreementOnShapes({{5, 1500, 1}, {2, 3000, 1}}, 31337u, true);
 }
 
-// From 32 padding columns on, tall matrices keep their padding columns as a
-// class while their potentials stay alike; the larger shapes here run long
-// enough for columns to leave it and for it to be given up.
+// From 32 padding columns on, tall matrices keep their padding columns in
+// groups by potential (or, where those do not fit, as one class); the larger
+// shapes here run long enough for columns to move between groups.
 TEST(RectangularAgreement, TallShapes) {
   expectAgreementOnShapes({{2, 1, 4},   {9, 1, 4},   {3, 2, 4},    {7, 3, 4},   {17, 4, 3},  {40, 2, 3},
                            {64, 5, 3},  {130, 7, 2}, {200, 12, 1}, {95, 30, 2}, {300, 3, 1}, {400, 2, 1}},
                           777u);
+}
+
+// Tall shapes large enough for long walks over the padding level, blocks of
+// 64 padding columns that pass at once or are tested row by row, and drift
+// between groups: many padding columns (N = 1 to 4, where the rows' least
+// reduced costs are not kept but taken from the costs), a moderate number of
+// real columns (kept), M = N + 1, and padding column counts at and next to
+// multiples of 64.
+TEST(RectangularAgreement, TallShapesWithLongWalks) {
+  expectAgreementOnShapes({{500, 1, 1},
+                           {500, 2, 1},
+                           {600, 4, 1},
+                           {500, 40, 1},
+                           {300, 120, 1},
+                           {161, 160, 1},
+                           {97, 33, 1},
+                           {98, 33, 1},
+                           {160, 32, 1},
+                           {400, 15, 1}},
+                          2026u, true);
+  expectAgreementOnShapes({{150, 3, 1}, {120, 20, 1}, {80, 47, 1}}, 515u);
+}
+
+// Tall matrices whose rows tie at real columns or whose potentials make the
+// padding level fall by a unit in the last place: every row's costs are one
+// value, or the costs lie around paddingCost and its neighbours, or rows
+// repeat, so that many rows paired with padding columns sit at a tie with a
+// real column, and relaxations through them bring real columns to the
+// level or lower it.
+TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
+  std::mt19937 random(4711u);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> few(0, 2);
+  const double nextUp = std::nextafter(1e8, 2e8);
+  const double nextDown = std::nextafter(1e8, 0.0);
+  for (const int32_t columns : {1, 3, 9, 40})
+    for (const int32_t rows : {columns + 1, columns + 70, 300})
+      for (int pattern = 0; pattern < 4; ++pattern) {
+        SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + ", pattern " + std::to_string(pattern));
+        std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+        std::vector<double> repeated(static_cast<std::size_t>(columns));
+        for (double& c : repeated) c = unit(random);
+        for (int32_t i = 0; i < rows; ++i) {
+          const double rowValue = unit(random);
+          for (int32_t j = 0; j < columns; ++j) {
+            double& c = cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
+            switch (pattern) {
+              case 0:  // each row one value
+                c = rowValue;
+                break;
+              case 1:  // around paddingCost
+                c = few(random) == 0 ? nextDown : (few(random) == 0 ? nextUp : 1e8 + unit(random));
+                break;
+              case 2:  // a few rows' costs over and over, slightly moved
+                c = i % 3 == 0 ? repeated[static_cast<std::size_t>(j)] : repeated[static_cast<std::size_t>(j)] + 1e-15 * few(random);
+                break;
+              default:  // whole numbers 0 to 2 with a large share of equal rows
+                c = i % 2 == 0 ? static_cast<double>(few(random)) : static_cast<double>(j % 3);
+            }
+          }
+        }
+        expectSameAsPaddedSquare(cost, rows, columns);
+        if (HasFatalFailure()) return;
+      }
 }
 
 TEST(RectangularAgreement, SquareShapes) {

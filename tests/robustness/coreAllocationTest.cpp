@@ -87,6 +87,14 @@ std::vector<double> blockWithSharedMinimum(int32_t rows, int32_t columns, bool w
   return cost;
 }
 
+// Reals spread over [1, 2) without a pattern the greedy start could follow
+// far: most rows of a tall block are left to the searches.
+std::vector<double> scatteredBlock(int32_t rows, int32_t columns) {
+  std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  for (std::size_t k = 0; k < cost.size(); ++k) cost[k] = 1.0 + static_cast<double>((k * 7919 + 13) % 1009) / 1009.0;
+  return cost;
+}
+
 TEST(SolverOutOfMemory, EveryFailedRequestReleasesAllWorkingStorage) {
   const std::vector<std::pair<const char*, CostMatrix>> cases = {
       {"n = 1", {{4}}},
@@ -142,6 +150,10 @@ TEST(RectangularOutOfMemory, EveryFailedRequestLeavesTheOutputsUntouched) {
       {"wide, searches on reals", 4, 70, blockWithSharedMinimum(4, 70, false)},
       {"wide, searches on whole numbers", 5, 9, blockWithSharedMinimum(5, 9, true)},
       {"tall, searches on whole numbers", 70, 3, blockWithSharedMinimum(70, 3, true)},
+      // Padding columns in groups, their block summaries, the rows' least
+      // reduced costs and near columns, all in the searches' one block.
+      {"tall, searches on reals in groups", 600, 50, scatteredBlock(600, 50)},
+      {"tall, one column, compact summaries", 900, 1, scatteredBlock(900, 1)},
       {"square, searches on whole numbers", 66, 66, blockWithSharedMinimum(66, 66, true)},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,140 @@
+#pragma once
+
+// Tall matrices: the members of the groups of padding columns, the ranges
+// of them settled in a search, and the rows' least reduced costs.  Internal
+// to search.cpp (searchPaddingGroups.h says what they are).
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "searchPaddingRows.h"
+#include "searchState.h"
+
+namespace searching {
+
+// The lowest member of group g from column `from` on, or n.
+inline int32_t nextMember(const Searching& s, int32_t g, int32_t from) {
+  const PaddingGroups& p = s.groups;
+  const int32_t first = s.rows.realColumns;
+  const int32_t bits = s.n - first;
+  const uint64_t* mask = p.masks + static_cast<std::ptrdiff_t>(g) * p.words;
+  for (int32_t bit = from - first; bit < bits; bit = (bit | 63) + 1) {
+    const uint64_t word = mask[bit >> 6] >> (bit & 63);
+    if (word != 0) return first + bit + __builtin_ctzll(word);
+  }
+  return s.n;
+}
+
+inline bool isMember(const Searching& s, int32_t g, int32_t k) {
+  const int32_t bit = k - s.rows.realColumns;
+  return (s.groups.masks[static_cast<std::ptrdiff_t>(g) * s.groups.words + (bit >> 6)] >> (bit & 63)) & 1;
+}
+
+// The least of fl(fl(c_rk - u_r) - v_k) over the real columns of row r;
+// -infinity when one of them is NaN.  With `near`, also the nearColumns
+// columns of least q, in near[1..], their count in near[0] (-1 with a NaN),
+// and the least q of the others in rest.
+inline double leastReducedCost(const Searching& s, int32_t r, int32_t* near = nullptr, double* rest = nullptr) {
+  const double* row = s.rows.block + static_cast<std::ptrdiff_t>(r) * s.rows.realColumns;
+  const double u = s.arrays.rowPotential[r];
+  const double* v = s.arrays.columnPotential;
+  double least = infinity;
+  bool nan = false;
+  if (near == nullptr) {
+    for (int32_t k = 0; k < s.rows.realColumns; ++k) {
+      const double q = (row[k] - u) - v[k];
+      nan = nan || q != q;
+      least = q < least ? q : least;
+    }
+    return nan ? -infinity : least;
+  }
+  // The nearColumns least so far, in ascending order; what falls out of
+  // them or never comes in goes to rest.
+  double kept[nearColumns];
+  int32_t count = 0;
+  double others = infinity;
+  for (int32_t k = 0; k < s.rows.realColumns; ++k) {
+    const double q = (row[k] - u) - v[k];
+    nan = nan || q != q;
+    if (count == nearColumns && !(q < kept[count - 1])) {
+      others = q < others ? q : others;
+      continue;
+    }
+    if (count == nearColumns) {
+      others = kept[count - 1] < others ? kept[count - 1] : others;
+      --count;
+    }
+    int32_t place = count;
+    while (place > 0 && q < kept[place - 1]) {
+      kept[place] = kept[place - 1];
+      near[1 + place] = near[place];
+      --place;
+    }
+    kept[place] = q;
+    near[1 + place] = k;
+    ++count;
+  }
+  near[0] = nan ? -1 : count;
+  *rest = others;
+  return nan ? -infinity : (count > 0 ? kept[0] : infinity);
+}
+
+inline double rowLeast(Searching& s, int32_t r) {
+  PaddingGroups& p = s.groups;
+  if (p.rowLeast == nullptr) return leastReducedCost(s, r);
+  if (p.rowEpoch[r] != static_cast<int32_t>(p.epoch)) {
+    p.rowLeast[r] = p.rowNear == nullptr
+                        ? leastReducedCost(s, r)
+                        : leastReducedCost(s, r, p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1),
+                                           p.rowRest + r);
+    p.rowEpoch[r] = static_cast<int32_t>(p.epoch);
+  }
+  return p.rowLeast[r];
+}
+
+// Row r's q is to be taken again, when next needed (its potential changed).
+inline void refreshRow(Searching& s, int32_t r) {
+  if (s.groups.rowEpoch != nullptr) s.groups.rowEpoch[r] = -1;
+}
+
+// The settled members' segments of one search, per group the one still open.
+struct GroupSearch {
+  double cost[maxPaddingGroups];
+  int32_t predecessor[maxPaddingGroups];
+  int32_t representative[maxPaddingGroups];
+  int32_t openFrom[maxPaddingGroups];  // -1: none open
+  int32_t openTo[maxPaddingGroups];
+  double openCost[maxPaddingGroups];
+};
+
+// Records that the members of group g from `from` up to `to` (exclusive)
+// were settled at path cost c; false when the segments are full.
+inline bool settleRange(Searching& s, GroupSearch& gs, int32_t g, int32_t from, int32_t to, double c) {
+  PaddingGroups& p = s.groups;
+  if (gs.openFrom[g] >= 0 && bitsOf(gs.openCost[g]) == bitsOf(c)) {
+    gs.openTo[g] = to;
+    return true;
+  }
+  if (gs.openFrom[g] >= 0) {
+    if (p.segmentCount == p.segmentCapacity) return false;
+    p.segments[p.segmentCount++] = {g, gs.openFrom[g], gs.openTo[g], gs.openCost[g]};
+  }
+  gs.openFrom[g] = from;
+  gs.openTo[g] = to;
+  gs.openCost[g] = c;
+  return true;
+}
+
+inline bool closeSegments(Searching& s, GroupSearch& gs) {
+  PaddingGroups& p = s.groups;
+  for (int32_t g = 0; g < p.count; ++g) {
+    if (gs.openFrom[g] < 0) continue;
+    if (p.segmentCount == p.segmentCapacity) return false;
+    p.segments[p.segmentCount++] = {g, gs.openFrom[g], gs.openTo[g], gs.openCost[g]};
+    gs.openFrom[g] = -1;
+  }
+  return true;
+}
+
+}  // namespace searching
