@@ -23,6 +23,7 @@
 #include "fuzzValues.h"
 #include "rectangular.h"
 #include "referenceRectangular.h"
+#include "solverCopies.h"
 #include "solverInstructionSet.h"
 
 namespace {
@@ -115,9 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   double expectedTotal = -1.0;
   referenceAssignRectangular(cost.get(), rows, columns, expected.get(), &expectedTotal);
 
-  for (const SolverInstructionSet isa : {SolverInstructionSet::avx512, SolverInstructionSet::avx2,
-                                         SolverInstructionSet::avx512LanesOnAvx2, SolverInstructionSet::plain}) {
-    if (!solverInstructionSetRuns(isa)) continue;
+  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
     std::unique_ptr<double[]> assignment(new double[count]());
     double total = -1.0;
     assignRectangularUsing(isa, cost.get(), rows, columns, assignment.get(), &total);

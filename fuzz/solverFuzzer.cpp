@@ -18,6 +18,7 @@
 #include "fuzzValues.h"
 #include "referenceSolver.h"
 #include "solver.h"
+#include "solverCopies.h"
 #include "solverInstructionSet.h"
 
 namespace {
@@ -82,9 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::vector<int32_t> expectedColumns;
   const double expectedTotal = referenceOptimalAssignment(cost, expectedRows, expectedColumns);
 
-  for (const SolverInstructionSet isa : {SolverInstructionSet::avx512, SolverInstructionSet::avx2,
-                                         SolverInstructionSet::avx512LanesOnAvx2, SolverInstructionSet::plain}) {
-    if (!solverInstructionSetRuns(isa)) continue;
+  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
     // Outputs that hold something else on entry.
     std::vector<int32_t> rowMate(n % 7 + 1, 5);
     std::vector<int32_t> columnMate(n % 5, -3);

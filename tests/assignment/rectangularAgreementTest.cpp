@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <algorithm>
 #include <random>
@@ -18,46 +17,20 @@
 #include "costKinds.h"
 #include "rectangular.h"
 #include "referenceRectangular.h"
+#include "solverCopies.h"
 #include "solverInstructionSet.h"
 
 namespace {
 
 using costkinds::Kind;
 
-// The same bits, or both NaN: which NaN a sum of several NaN or infinite
-// costs ends with depends on the order in which the compiler hands the two
-// operands of each addition to the processor, which the method does not fix.
-bool sameTotal(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); }
-
-std::vector<SolverInstructionSet> copiesThatRunHere() {
-  std::vector<SolverInstructionSet> copies;
-  for (const SolverInstructionSet isa : {SolverInstructionSet::avx512, SolverInstructionSet::avx2,
-                                         SolverInstructionSet::avx512LanesOnAvx2, SolverInstructionSet::plain})
-    if (solverInstructionSetRuns(isa)) copies.push_back(isa);
-  return copies;
-}
-
-const char* nameOf(SolverInstructionSet isa) {
-  switch (isa) {
-    case SolverInstructionSet::avx512:
-      return "avx512";
-    case SolverInstructionSet::avx2:
-      return "avx2";
-    case SolverInstructionSet::avx512LanesOnAvx2:
-      return "avx512 lanes on avx2";
-    case SolverInstructionSet::plain:
-      break;
-  }
-  return "plain";
-}
-
 void expectSameAsPaddedSquare(const std::vector<double>& cost, int32_t rows, int32_t columns) {
   std::vector<double> expected(cost.size(), 0.0);
   double expectedTotal = -1.0;
   referenceAssignRectangular(cost.data(), rows, columns, expected.data(), &expectedTotal);
 
-  for (const SolverInstructionSet isa : copiesThatRunHere()) {
-    SCOPED_TRACE(nameOf(isa));
+  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
+    SCOPED_TRACE(solverCopyName(isa));
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     assignRectangularUsing(isa, cost.data(), rows, columns, assignment.data(), &total);

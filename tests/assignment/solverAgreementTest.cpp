@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -17,6 +16,7 @@
 #include "referenceSolver.h"
 #include "search.h"
 #include "solver.h"
+#include "solverCopies.h"
 #include "solverInstructionSet.h"
 
 namespace {
@@ -96,33 +96,6 @@ CostMatrix randomMatrix(Kind kind, int32_t n, std::mt19937& random) {
   return cost;
 }
 
-// The same bits, or both NaN: which NaN a sum of several NaN or infinite
-// costs ends with depends on the order in which the compiler hands the two
-// operands of each addition to the processor, which the method does not fix.
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); }
-
-std::vector<SolverInstructionSet> copiesThatRunHere() {
-  std::vector<SolverInstructionSet> copies;
-  for (const SolverInstructionSet isa : {SolverInstructionSet::avx512, SolverInstructionSet::avx2,
-                                         SolverInstructionSet::avx512LanesOnAvx2, SolverInstructionSet::plain})
-    if (solverInstructionSetRuns(isa)) copies.push_back(isa);
-  return copies;
-}
-
-const char* nameOf(SolverInstructionSet isa) {
-  switch (isa) {
-    case SolverInstructionSet::avx512:
-      return "avx512";
-    case SolverInstructionSet::avx2:
-      return "avx2";
-    case SolverInstructionSet::avx512LanesOnAvx2:
-      return "avx512 lanes on avx2";
-    case SolverInstructionSet::plain:
-      break;
-  }
-  return "plain";
-}
-
 // Solves one matrix with every copy and with the reference and compares.
 void expectSameAsReference(const CostMatrix& cost) {
   std::vector<int32_t> expectedRows;
@@ -130,20 +103,20 @@ void expectSameAsReference(const CostMatrix& cost) {
   const double expectedTotal = referenceOptimalAssignment(cost, expectedRows, expectedColumns);
   ASSERT_TRUE(isPermutationWithInverse(expectedRows, expectedColumns, cost.size()));
 
-  for (const SolverInstructionSet isa : copiesThatRunHere()) {
-    SCOPED_TRACE(nameOf(isa));
+  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
+    SCOPED_TRACE(solverCopyName(isa));
     std::vector<int32_t> rowMate(3, 7);  // stale contents, to be discarded
     std::vector<int32_t> columnMate(1, 9);
     const double total = optimalAssignmentUsing(isa, cost, rowMate, columnMate);
     ASSERT_EQ(rowMate, expectedRows);
     ASSERT_EQ(columnMate, expectedColumns);
-    ASSERT_TRUE(sameBits(total, expectedTotal)) << total << " instead of " << expectedTotal;
+    ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
   }
   std::vector<int32_t> rowMate;
   std::vector<int32_t> columnMate;
   const double total = optimalAssignment(cost, rowMate, columnMate);
   ASSERT_EQ(rowMate, expectedRows);
-  ASSERT_TRUE(sameBits(total, expectedTotal));
+  ASSERT_TRUE(sameTotal(total, expectedTotal));
 }
 
 const Kind allKinds[] = {Kind::uniform,        Kind::signedReals, Kind::fewValues, Kind::integers, Kind::userShaped,
@@ -152,7 +125,7 @@ const Kind allKinds[] = {Kind::uniform,        Kind::signedReals, Kind::fewValue
 TEST(SolverAgreement, PlainCopyAlwaysRuns) {
   EXPECT_TRUE(solverInstructionSetRuns(SolverInstructionSet::plain));
   std::cout << "copies run here:";
-  for (const SolverInstructionSet isa : copiesThatRunHere()) std::cout << " " << nameOf(isa);
+  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) std::cout << " " << solverCopyName(isa);
   std::cout << "\n";
 }
 
