@@ -150,8 +150,10 @@ SOLVER_INLINE int32_t startPaths(const CostRow& row, double u, const double* col
 //   t = ((cost(i, k) + m) - u) - columnPotential[k]
 // replaces pathCost[k] when pathCost[k] > t, and j becomes k's predecessor.
 // In the same pass it picks the cheapest unsettled column.  A NaN t replaces
-// nothing, and a NaN path cost is never replaced.
-template <int L>
+// nothing, and a NaN path cost is never replaced.  With settledAreNaN, every
+// settled column's path cost is NaN (searchSettledCosts.h), which keeps it out
+// as the flags do, and the flags are not read.
+template <int L, bool settledAreNaN = false>
 SOLVER_INLINE int32_t relaxAndSelect(const CostRow& row, double m, double u, int32_t j,
                                      const double* columnPotential, int32_t n, double* pathCost,
                                      int32_t* predecessor, const int32_t* settled, const uint8_t* settledInEight) {
@@ -170,18 +172,27 @@ SOLVER_INLINE int32_t relaxAndSelect(const CostRow& row, double m, double u, int
         // Settled columns gather as a search goes on (ties settle in index
         // order); a block with none left open has nothing to do.
         if (allSettled<L>(settledInEight, k)) return;
-        const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
         const Doubles<L> t = ((costs() + mm) - uu) - loadDoubles<L>(columnPotential + k);
         const Doubles<L> old = loadDoubles<L>(pathCost + k);
-        const Masks<L> shorter = open & (old > t);
-        const Doubles<L> now = shorter ? t : old;
-        storeDoubles<L>(pathCost + k, now);
-        const Ints<L> previous = loadInts<L>(predecessor + k);
-        storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
-        offerOpenLanes<L>(a.lanes[accumulator], open, now, k);
+        if constexpr (settledAreNaN) {
+          const Masks<L> shorter = old > t;
+          const Doubles<L> now = shorter ? t : old;
+          storeDoubles<L>(pathCost + k, now);
+          const Ints<L> previous = loadInts<L>(predecessor + k);
+          storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
+          offerLanes<L>(a.lanes[accumulator], now, k);
+        } else {
+          const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
+          const Masks<L> shorter = open & (old > t);
+          const Doubles<L> now = shorter ? t : old;
+          storeDoubles<L>(pathCost + k, now);
+          const Ints<L> previous = loadInts<L>(predecessor + k);
+          storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
+          offerOpenLanes<L>(a.lanes[accumulator], open, now, k);
+        }
       },
       [&](int32_t k, double c) SOLVER_LAMBDA {
-        if (settled[k] != 0) return;
+        if (!settledAreNaN && settled[k] != 0) return;
         const double t = ((c + m) - u) - columnPotential[k];
         if (pathCost[k] > t) {
           pathCost[k] = t;
