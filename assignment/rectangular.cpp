@@ -118,6 +118,9 @@ SOLVER_INLINE int32_t startFromBlock(const double* cost, int32_t rows, int32_t c
     if (byTiles) {
       boundsOfColumn(tileStorage + 2 * static_cast<int64_t>(j) * tiles, greatestPotential.data(), tiles,
                      bounds.data());
+      if (j + 1 < columns)
+        prefetchLowestTile(column + rows, tileStorage + 2 * static_cast<int64_t>(j + 1) * tiles,
+                           greatestPotential.data(), rows, tiles);
       v = columnMinimumByTiles<L>(column, rowPotential, rows, bounds.data());
     } else {
       v = columnMinimum<L, false>(column, rowPotential, rows);
