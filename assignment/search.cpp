@@ -75,10 +75,10 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   int32_t onLevel = 0;
   int32_t nextLook = firstLookAtLevel;
   int32_t j = choose();
-  const bool aside = s.settledCost != nullptr;
+  const bool aside = s.settledCosts.costs != nullptr;
   for (;;) {
     settle(s, j);
-    const double m = aside ? settleAside(s, j) : pathCost[j];
+    const double m = pathCost[j];
     if (columnMate[j] == -1) {
       if (aside) restoreSettledCosts(s);
       return j;
@@ -92,6 +92,7 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       j = choose();
       continue;
     }
+    if (aside) moveAside(s, j, m);
     if (s.ties) {
       if (m == level) {
         ++onLevel;
@@ -256,10 +257,12 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
               {nullptr, nullptr, nullptr, nullptr, 0, 0},
               {false, 0, nullptr, nullptr, 0, 0, 0},
               PaddingGroups{},
-              nullptr};
-  if (layout.settledCostWords > 0)
-    s.settledCost = reinterpret_cast<double*>(scratch + layout.eightWords + layout.groupStorageWords +
-                                              layout.classWords + layout.touchedWords);
+              {nullptr, nullptr, 0}};
+  if (layout.settledCostWords > 0) {
+    uint64_t* at = scratch + layout.eightWords + layout.groupStorageWords + layout.classWords + layout.touchedWords;
+    s.settledCosts.costs = reinterpret_cast<double*>(at);
+    s.settledCosts.columns = reinterpret_cast<int32_t*>(at + n);
+  }
   if (layout.levelWords > 0) {
     s.ties = true;
     s.records.level = scratch + layout.eightWords + layout.groupStorageWords + layout.classWords + layout.touchedWords;

@@ -41,8 +41,10 @@ SOLVER_INLINE void forEachColumn(const CostRow& row, int32_t n, Block&& block, S
   const int32_t real = row.realCount;
   int32_t k = 0;
   if constexpr (L > 1) {
+    if constexpr (prefetch)
+      for (int32_t ahead = 0; ahead < 256 && ahead < real; ahead += 8) __builtin_prefetch(row.real + ahead);
     for (; k + 2 * L <= real; k += 2 * L) {
-      if constexpr (prefetch) __builtin_prefetch(row.real + k + 64);
+      if constexpr (prefetch) __builtin_prefetch(row.real + k + 256);
       const double* costs = row.real + k;
       block(k, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs); }, 0);
       block(k + L, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs + L); }, 1);

@@ -30,8 +30,9 @@ constexpr int64_t smallestRecord = 16;
 //    row the count and epoch of its record of zero reduced costs, then the
 //    records, as many columns per row as the rest of the eighth allows (none
 //    when fewer than smallestRecord fit);
-//  - otherwise, when it fits, one double per column: the path costs of the
-//    settled columns during a search (searchSettledCosts.h).
+//  - otherwise, when it fits, a double and a 32-bit index per column: the
+//    settled columns of a search and their path costs
+//    (searchSettledCosts.h).
 constexpr int32_t columnsOnStack = 64;
 
 // Fewer padding columns than this are not worth a class of their own.
@@ -100,7 +101,8 @@ struct ScratchLayout {
   int64_t touchedWords;
   int32_t levelWords;        // 0: no tie shortcut
   int32_t capacity;          // columns per row record, 0: no records
-  int32_t settledCostWords;  // not whole numbers: n, the settled columns' path costs (0: none)
+  int32_t settledCostWords;  // not whole numbers: the settled columns' path costs, n doubles and
+                             // n indices (0: none)
   std::size_t bytes;
 };
 
@@ -183,9 +185,10 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
       words += (rowBytes + int64_t{sizeof(int32_t)} * realRows * capacity + 7) / 8;
     }
   }
-  if (!wholeNumbers && int64_t{n} * 8 <= budget) {
-    layout.settledCostWords = n;
-    words += n;
+  const int64_t settledCostWords = int64_t{n} + (int64_t{n} + 1) / 2;
+  if (!wholeNumbers && settledCostWords * 8 <= budget) {
+    layout.settledCostWords = static_cast<int32_t>(settledCostWords);
+    words += settledCostWords;
   }
   layout.bytes = static_cast<std::size_t>(words * 8);
   return layout;
@@ -240,6 +243,14 @@ struct PaddingGroups {
   double vMax;       // the greatest |v| of a real column so far
 };
 
+// The settled columns whose path costs a search moved aside
+// (searchSettledCosts.h).
+struct SettledCosts {
+  double* costs;     // null: the settled flags keep settled columns out
+  int32_t* columns;
+  int32_t count;
+};
+
 // A search and what it works on.
 struct Searching {
   const CostRows& rows;
@@ -250,7 +261,7 @@ struct Searching {
   TieRecords records;
   PaddingClass padding;
   PaddingGroups groups;
-  double* settledCost;      // null: the settled flags keep settled columns out
+  SettledCosts settledCosts;
 };
 
 inline void settle(Searching& s, int32_t j) {
