@@ -35,20 +35,31 @@ SOLVER_INLINE double costAt(const CostRow& row, int32_t k) { return k < row.real
 // gives the block's L costs; a block reads them only when it needs them, so
 // that a block with nothing to do does not read its part of the row.  block
 // is a generic lambda, so that with L = 1, where it is never called, its body
-// is never compiled.
+// is never compiled.  With prefetch, a row longer than prefetchAhead costs
+// is asked for from memory at once for its first prefetchAhead costs, and
+// then always prefetchAhead costs ahead of the blocks.
+constexpr int32_t prefetchAhead = 256;
+
 template <int L, bool prefetch = false, class Block, class Single>
 SOLVER_INLINE void forEachColumn(const CostRow& row, int32_t n, Block&& block, Single&& single) {
   const int32_t real = row.realCount;
   int32_t k = 0;
   if constexpr (L > 1) {
-    if constexpr (prefetch)
-      for (int32_t ahead = 0; ahead < 256 && ahead < real; ahead += 8) __builtin_prefetch(row.real + ahead);
-    for (; k + 2 * L <= real; k += 2 * L) {
-      if constexpr (prefetch) __builtin_prefetch(row.real + k + 256);
-      const double* costs = row.real + k;
-      block(k, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs); }, 0);
-      block(k + L, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs + L); }, 1);
+    auto pair = [&](int32_t at) SOLVER_LAMBDA {
+      const double* costs = row.real + at;
+      block(at, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs); }, 0);
+      block(at + L, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs + L); }, 1);
+    };
+    if constexpr (prefetch) {
+      if (real > prefetchAhead) {
+        for (int32_t ahead = 0; ahead < prefetchAhead; ahead += 8) __builtin_prefetch(row.real + ahead);
+        for (; k + prefetchAhead + 2 * L <= real; k += 2 * L) {
+          __builtin_prefetch(row.real + k + prefetchAhead);
+          pair(k);
+        }
+      }
     }
+    for (; k + 2 * L <= real; k += 2 * L) pair(k);
     if (k + L <= real) {
       const double* costs = row.real + k;
       block(k, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs); }, 0);
