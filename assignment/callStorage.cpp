@@ -9,8 +9,8 @@
 // own storage, at most an eighth of the matrix's bytes (counts of settled
 // columns per eight; for tall matrices the groups of padding columns, their
 // block summaries and per-row least reduced costs; for whole numbers the tie
-// records; searchState.h); and the assignment matrix, in which the costs are
-// also copied into rows.  Padding is never stored.  Before the searches the
+// records, for other costs the settled columns' path costs; searchState.h);
+// and the assignment matrix, in which the costs are also copied into rows.  Padding is never stored.  Before the searches the
 // call holds less: the set-up keeps its per-tile bounds in the assignment
 // matrix and, beside the potentials and the index arrays, two doubles and an
 // integer per 64 rows, released before the search arrays are obtained.

@@ -118,6 +118,9 @@ SOLVER_INLINE int32_t startFromBlock(const double* cost, int32_t rows, int32_t c
     if (byTiles) {
       boundsOfColumn(tileStorage + 2 * static_cast<int64_t>(j) * tiles, greatestPotential.data(), tiles,
                      bounds.data());
+      if (j + 1 < columns)
+        prefetchLowestTile(column + rows, tileStorage + 2 * static_cast<int64_t>(j + 1) * tiles,
+                           greatestPotential.data(), rows, tiles);
       v = columnMinimumByTiles<L>(column, rowPotential, rows, bounds.data());
     } else {
       v = columnMinimum<L, false>(column, rowPotential, rows);
@@ -235,12 +238,14 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
 
   if (pairedCount < n) {
     // Everything the searches use is obtained first: from the copy on,
-    // nothing can fail.  The searches' own storage is obtained for whole
-    // numbers (the most they may use); untouched, it costs no memory.
+    // nothing can fail.  The searches' own storage is obtained for the
+    // layout of whole numbers or of other costs, whichever takes more;
+    // untouched, it costs no memory.
     std::vector<double> pathCost(size, 0.0);
     std::vector<int32_t> predecessor(size, 0);
     std::vector<int32_t> settled(size, 0);
-    const SearchScratch scratch = obtainSearchScratch(searchScratchBytes(rows, columns, n, true));
+    const SearchScratch scratch = obtainSearchScratch(
+        std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
     // storage for it (and no fresh memory to fault in), and the matrix is

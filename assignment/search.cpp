@@ -6,6 +6,7 @@
 #include "searchPaddingGroups.h"
 #include "searchPaddingRows.h"
 #include "searchPasses.h"
+#include "searchSettledCosts.h"
 #include "searchState.h"
 #include "searchTies.h"
 
@@ -19,6 +20,8 @@
 // Work is saved only where it provably cannot change any result; each such
 // place says why:
 //  - relaxing and selecting are one pass (searchPasses.h);
+//  - while a search runs, settled columns hold NaN as path cost, which keeps
+//    them out of the relaxations without their flags (searchSettledCosts.h);
 //  - a relaxation through a column whose path cost is NaN or +infinity is
 //    left out;
 //  - on wide matrices, a relaxation through a padding row is left out when
@@ -72,10 +75,14 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   int32_t onLevel = 0;
   int32_t nextLook = firstLookAtLevel;
   int32_t j = choose();
+  const bool aside = s.settledCosts.costs != nullptr;
   for (;;) {
     settle(s, j);
-    if (columnMate[j] == -1) return j;
     const double m = pathCost[j];
+    if (columnMate[j] == -1) {
+      if (aside) restoreSettledCosts(s);
+      return j;
+    }
     const int32_t i = columnMate[j];
     // With m NaN or +infinity, t is NaN or +infinity for every column, and
     // no path cost is above +infinity: the relaxation changes nothing.  The
@@ -85,6 +92,7 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       j = choose();
       continue;
     }
+    if (aside) moveAside(s, j, m);
     if (s.ties) {
       if (m == level) {
         ++onLevel;
@@ -108,7 +116,10 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       continue;
     }
     const CostRow row = rowOf(s.rows, i);
-    best = relaxAndSelect<L>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled, s.settledInEight);
+    if (aside)
+      best = relaxAndSelect<L, true>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled, s.settledInEight);
+    else
+      best = relaxAndSelect<L>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled, s.settledInEight);
     if (paddingRow) remember(memo, u[i], m);
     j = choose();
   }
@@ -245,7 +256,13 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
               false,
               {nullptr, nullptr, nullptr, nullptr, 0, 0},
               {false, 0, nullptr, nullptr, 0, 0, 0},
-              PaddingGroups{}};
+              PaddingGroups{},
+              {nullptr, nullptr, 0}};
+  if (layout.settledCostWords > 0) {
+    uint64_t* at = scratch + layout.eightWords + layout.groupStorageWords + layout.classWords + layout.touchedWords;
+    s.settledCosts.costs = reinterpret_cast<double*>(at);
+    s.settledCosts.columns = reinterpret_cast<int32_t*>(at + n);
+  }
   if (layout.levelWords > 0) {
     s.ties = true;
     s.records.level = scratch + layout.eightWords + layout.groupStorageWords + layout.classWords + layout.touchedWords;

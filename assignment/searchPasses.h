@@ -35,18 +35,31 @@ SOLVER_INLINE double costAt(const CostRow& row, int32_t k) { return k < row.real
 // gives the block's L costs; a block reads them only when it needs them, so
 // that a block with nothing to do does not read its part of the row.  block
 // is a generic lambda, so that with L = 1, where it is never called, its body
-// is never compiled.
+// is never compiled.  With prefetch, a row longer than prefetchAhead costs
+// is asked for from memory at once for its first prefetchAhead costs, and
+// then always prefetchAhead costs ahead of the blocks.
+constexpr int32_t prefetchAhead = 256;
+
 template <int L, bool prefetch = false, class Block, class Single>
 SOLVER_INLINE void forEachColumn(const CostRow& row, int32_t n, Block&& block, Single&& single) {
   const int32_t real = row.realCount;
   int32_t k = 0;
   if constexpr (L > 1) {
-    for (; k + 2 * L <= real; k += 2 * L) {
-      if constexpr (prefetch) __builtin_prefetch(row.real + k + 64);
-      const double* costs = row.real + k;
-      block(k, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs); }, 0);
-      block(k + L, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs + L); }, 1);
+    auto pair = [&](int32_t at) SOLVER_LAMBDA {
+      const double* costs = row.real + at;
+      block(at, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs); }, 0);
+      block(at + L, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs + L); }, 1);
+    };
+    if constexpr (prefetch) {
+      if (real > prefetchAhead) {
+        for (int32_t ahead = 0; ahead < prefetchAhead; ahead += 8) __builtin_prefetch(row.real + ahead);
+        for (; k + prefetchAhead + 2 * L <= real; k += 2 * L) {
+          __builtin_prefetch(row.real + k + prefetchAhead);
+          pair(k);
+        }
+      }
     }
+    for (; k + 2 * L <= real; k += 2 * L) pair(k);
     if (k + L <= real) {
       const double* costs = row.real + k;
       block(k, [costs]() SOLVER_LAMBDA { return loadDoubles<L>(costs); }, 0);
@@ -150,8 +163,10 @@ SOLVER_INLINE int32_t startPaths(const CostRow& row, double u, const double* col
 //   t = ((cost(i, k) + m) - u) - columnPotential[k]
 // replaces pathCost[k] when pathCost[k] > t, and j becomes k's predecessor.
 // In the same pass it picks the cheapest unsettled column.  A NaN t replaces
-// nothing, and a NaN path cost is never replaced.
-template <int L>
+// nothing, and a NaN path cost is never replaced.  With settledAreNaN, every
+// settled column's path cost is NaN (searchSettledCosts.h), which keeps it out
+// as the flags do, and the flags are not read.
+template <int L, bool settledAreNaN = false>
 SOLVER_INLINE int32_t relaxAndSelect(const CostRow& row, double m, double u, int32_t j,
                                      const double* columnPotential, int32_t n, double* pathCost,
                                      int32_t* predecessor, const int32_t* settled, const uint8_t* settledInEight) {
@@ -170,18 +185,27 @@ SOLVER_INLINE int32_t relaxAndSelect(const CostRow& row, double m, double u, int
         // Settled columns gather as a search goes on (ties settle in index
         // order); a block with none left open has nothing to do.
         if (allSettled<L>(settledInEight, k)) return;
-        const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
         const Doubles<L> t = ((costs() + mm) - uu) - loadDoubles<L>(columnPotential + k);
         const Doubles<L> old = loadDoubles<L>(pathCost + k);
-        const Masks<L> shorter = open & (old > t);
-        const Doubles<L> now = shorter ? t : old;
-        storeDoubles<L>(pathCost + k, now);
-        const Ints<L> previous = loadInts<L>(predecessor + k);
-        storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
-        offerOpenLanes<L>(a.lanes[accumulator], open, now, k);
+        if constexpr (settledAreNaN) {
+          const Masks<L> shorter = old > t;
+          const Doubles<L> now = shorter ? t : old;
+          storeDoubles<L>(pathCost + k, now);
+          const Ints<L> previous = loadInts<L>(predecessor + k);
+          storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
+          offerLanes<L>(a.lanes[accumulator], now, k);
+        } else {
+          const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
+          const Masks<L> shorter = open & (old > t);
+          const Doubles<L> now = shorter ? t : old;
+          storeDoubles<L>(pathCost + k, now);
+          const Ints<L> previous = loadInts<L>(predecessor + k);
+          storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
+          offerOpenLanes<L>(a.lanes[accumulator], open, now, k);
+        }
       },
       [&](int32_t k, double c) SOLVER_LAMBDA {
-        if (settled[k] != 0) return;
+        if (!settledAreNaN && settled[k] != 0) return;
         const double t = ((c + m) - u) - columnPotential[k];
         if (pathCost[k] > t) {
           pathCost[k] = t;

@@ -29,7 +29,10 @@ constexpr int64_t smallestRecord = 16;
 //    (the unsettled columns at the level the search ends on), then per real
 //    row the count and epoch of its record of zero reduced costs, then the
 //    records, as many columns per row as the rest of the eighth allows (none
-//    when fewer than smallestRecord fit).
+//    when fewer than smallestRecord fit);
+//  - otherwise, when it fits, a double and a 32-bit index per column: the
+//    settled columns of a search and their path costs
+//    (searchSettledCosts.h).
 constexpr int32_t columnsOnStack = 64;
 
 // Fewer padding columns than this are not worth a class of their own.
@@ -98,11 +101,13 @@ struct ScratchLayout {
   int64_t touchedWords;
   int32_t levelWords;        // 0: no tie shortcut
   int32_t capacity;          // columns per row record, 0: no records
+  int32_t settledCostWords;  // not whole numbers: the settled columns' path costs, n doubles and
+                             // n indices (0: none)
   std::size_t bytes;
 };
 
 inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers) {
-  ScratchLayout layout{0, 0, 0, 0, false, 0, false, false, 0, 0, 0, 0, 0, 0, 0};
+  ScratchLayout layout{0, 0, 0, 0, false, 0, false, false, 0, 0, 0, 0, 0, 0, 0, 0};
   int64_t budget = int64_t{realRows} * int64_t{realColumns};
   if (n > columnsOnStack) {
     layout.eightWords = ((int64_t{n} + 7) / 8 + 7) / 8;
@@ -180,6 +185,11 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
       words += (rowBytes + int64_t{sizeof(int32_t)} * realRows * capacity + 7) / 8;
     }
   }
+  const int64_t settledCostWords = int64_t{n} + (int64_t{n} + 1) / 2;
+  if (!wholeNumbers && settledCostWords * 8 <= budget) {
+    layout.settledCostWords = static_cast<int32_t>(settledCostWords);
+    words += settledCostWords;
+  }
   layout.bytes = static_cast<std::size_t>(words * 8);
   return layout;
 }
@@ -233,6 +243,14 @@ struct PaddingGroups {
   double vMax;       // the greatest |v| of a real column so far
 };
 
+// The settled columns whose path costs a search moved aside
+// (searchSettledCosts.h).
+struct SettledCosts {
+  double* costs;     // null: the settled flags keep settled columns out
+  int32_t* columns;
+  int32_t count;
+};
+
 // A search and what it works on.
 struct Searching {
   const CostRows& rows;
@@ -243,6 +261,7 @@ struct Searching {
   TieRecords records;
   PaddingClass padding;
   PaddingGroups groups;
+  SettledCosts settledCosts;
 };
 
 inline void settle(Searching& s, int32_t j) {

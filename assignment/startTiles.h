@@ -100,6 +100,9 @@ SOLVER_INLINE void rowMinimaAndTileLeast(const double* cost, int32_t rows, int32
           reduced = x < reduced ? x : reduced;
         };
         for (; i + 2 * L <= to; i += 2 * L) {
+          // The pass streams the block from memory; asking four tiles ahead
+          // keeps more of it on the way than the processor does by itself.
+          __builtin_prefetch(column + i + 256);
           lower(i, costs0, reduced0);
           lower(i + L, costs1, reduced1);
         }
@@ -171,6 +174,27 @@ SOLVER_INLINE void boundsOfColumn(const double* tileStorage, const double* great
     const double byReduced = tileStorage[2 * t + 1];
     bounds[t] = byCosts >= byReduced ? byCosts : byReduced;
   }
+}
+
+// Asks memory for the tile of a column that its minimum reads first, the one
+// with the lowest bound (as boundsOfColumn forms them), so that it arrives
+// while the column before is looked at.  Only a hint: nothing is read from
+// the column.
+SOLVER_INLINE void prefetchLowestTile(const double* column, const double* tileStorage,
+                                      const double* greatestPotential, int32_t rows, int32_t tiles) {
+  int32_t lowest = 0;
+  double lowestBound = infinity;
+  for (int32_t t = 0; t < tiles; ++t) {
+    const double byCosts = tileStorage[2 * t] - greatestPotential[t];
+    const double byReduced = tileStorage[2 * t + 1];
+    const double bound = byCosts >= byReduced ? byCosts : byReduced;
+    if (bound < lowestBound) {
+      lowestBound = bound;
+      lowest = t;
+    }
+  }
+  const int32_t to = (lowest + 1) * tileRows < rows ? (lowest + 1) * tileRows : rows;
+  for (int32_t i = lowest * tileRows; i < to; i += 8) __builtin_prefetch(column + i);
 }
 
 // Column j's minimum (step 3), given the bounds of its tiles: the least

@@ -70,9 +70,19 @@ CostMatrix pairsRowZeroOnly(std::size_t n) {
   return cost;
 }
 
+// The same matrix with 0.5 added to every cost, which pairs the same and
+// holds no whole number.
+CostMatrix halvesAdded(CostMatrix cost) {
+  for (std::vector<double>& row : cost)
+    for (double& c : row) c += 0.5;
+  return cost;
+}
+
 // The method's seven blocks, and an eighth, the searches' working storage
 // beyond the method's arrays (search.h), only when a search runs and needs
-// it: for more than 64 columns, or on whole numbers (the tie shortcut).
+// it: for more than 11 columns (the settled columns' path costs, or for more
+// than 64 the counts per eight columns), or on whole numbers (the tie
+// shortcut).
 TEST(SolverStorage, OneCallObtainsSevenBlocksOrEightHoweverManySearchesRun) {
   struct Case {
     const char* name;
@@ -87,6 +97,8 @@ TEST(SolverStorage, OneCallObtainsSevenBlocksOrEightHoweverManySearchesRun) {
       {"two searches on whole numbers", {{0, 1, 1}, {0, 2, 2}, {0, 2, 2}}, 8},
       {"greedy pairs row 0 only, seven searches follow", pairsRowZeroOnly(8), 8},
       {"99 searches over 100 columns", pairsRowZeroOnly(100), 8},
+      {"11 searches over 12 columns, no whole numbers", halvesAdded(pairsRowZeroOnly(12)), 8},
+      {"10 searches over 11 columns, no whole numbers", halvesAdded(pairsRowZeroOnly(11)), 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
