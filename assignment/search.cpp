@@ -29,7 +29,10 @@
 //  - on tall matrices, the padding columns are kept in groups of equal
 //    potential, and the walk over the padding level that ends each search
 //    settles members in bulk where their relaxations provably change
-//    nothing the search reads (searchPaddingGroups.h); where the groups do
+//    nothing the search reads (searchPaddingGroups.h), and after the walk's
+//    start relaxations write only the real columns they bring to the level
+//    of the lowest unpaired padding column's group (searchBelowLevel.h);
+//    where the groups do
 //    not fit their storage, the padding columns still alike are one class
 //    (searchPaddingColumns.h).
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "searchBelowLevel.h"
 #include "searchGroupMembers.h"
 #include "searchPaddingRows.h"
 #include "searchPaddingWalk.h"
@@ -89,6 +90,10 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
   }
   p.segmentCount = 0;
   int32_t realSettled = 0;
+  BelowLevel below;
+  below.on = false;
+  below.lost = false;
+  below.count = 0;
 
   // The cheapest column, lowest index among equals (real columns come before
   // every member); no path cost is NaN, and none becomes NaN.
@@ -118,8 +123,14 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
         int32_t freeGroup = 0;
         while (freeGroup < p.count && !isMember(s, freeGroup, f)) ++freeGroup;
         if (freeGroup < p.count && gs.cost[freeGroup] == level) {
+          // Every unsettled real column is above the level: none to list.
+          if (!below.on) {
+            below.on = true;
+            below.freeGroup = freeGroup;
+          }
           bool full = false;
-          walkLevel<L>(s, gs, j, level, xLeast, best, realSettled == realColumns, full);
+          walkLevel<L>(s, gs, j, level, xLeast, best, realSettled == realColumns, full,
+                       below.lost ? nullptr : &below);
           if (full) return giveUp();
           // The member the walk stopped at, f, or a real column it brought
           // to the level.
@@ -145,9 +156,22 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
     const double m = pathCost[j];
     const int32_t i = columnMate[j];
     const double ui = u[i];
-    const int32_t r = relaxAndSelect<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, pathCost, predecessor, settled,
-                                        s.settledInEight);
-    best = {r >= 0 ? pathCost[r] : infinity, r};
+    if (below.on && !below.lost) {
+      // Past the first walk: only the real columns that come to the level
+      // of f's group or below are written (searchBelowLevel.h).
+      const double level = gs.cost[below.freeGroup];
+      relaxBelow<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, level, pathCost, predecessor, settled, below);
+      if (!below.lost) {
+        best = cheapestBelow(below, level, pathCost, settled);
+      } else {
+        const int32_t r = cheapestUnsettled<L>(realColumns, pathCost, settled);
+        best = {r >= 0 ? pathCost[r] : infinity, r};
+      }
+    } else {
+      const int32_t r = relaxAndSelect<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, pathCost, predecessor,
+                                          settled, s.settledInEight);
+      best = {r >= 0 ? pathCost[r] : infinity, r};
+    }
     const double x = (paddingCost + m) - ui;
     if (x < xLeast) {
       xLeast = x;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "searchBelowLevel.h"
 #include "searchGroupMembers.h"
 #include "searchPasses.h"
 #include "searchState.h"
@@ -229,7 +230,7 @@ SOLVER_INLINE bool reachesLevel(const Searching& s, int32_t r, double level) {
 // that r lowers no group.
 template <int L>
 SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* atLevel, int32_t k, int32_t r,
-                              const WalkLevel& w, Cheapest& best) {
+                              const WalkLevel& w, Cheapest& best, BelowLevel* below) {
   PaddingGroups& p = s.groups;
   const SolverArrays& a = s.arrays;
   if (p.rowNear != nullptr) {
@@ -247,6 +248,9 @@ SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* a
         if (a.settled[c] != 0) continue;
         const double t = ((row[c] + m) - u) - a.columnPotential[c];
         if (a.pathCost[c] > t) {
+          // The walk's level is that of f's group: a column brought to it
+          // or below is listed for the selection.
+          if (below != nullptr && t <= w.level && !(a.pathCost[c] <= w.level)) listBelow(*below, c);
           a.pathCost[c] = t;
           a.predecessor[c] = k;
           changed = true;
@@ -271,7 +275,7 @@ SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* a
 // level and every unsettled real column (best) above it.
 template <int L>
 SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double level, double xLeast,
-                                Cheapest& best, bool allRealSettled, bool& full) {
+                                Cheapest& best, bool allRealSettled, bool& full, BelowLevel* below) {
   PaddingGroups& p = s.groups;
   const int32_t first = s.rows.realColumns;
   const int32_t f = p.lowestFree;
@@ -304,7 +308,7 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
         const int32_t k = first + word * 64 + __builtin_ctzll(merged);
         const int32_t r = s.arrays.columnMate[k];
         if (!lowersNoGroup(w, s.arrays.rowPotential[r]) ||
-            (!allRealSettled && rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best) != 0)) {
+            (!allRealSettled && rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best, below) != 0)) {
           stop = k;
           done = true;
           break;
@@ -331,7 +335,7 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
         break;
       }
       if (allRealSettled || (!((b.lowRows >> bit) & 1) && restHolds)) continue;
-      const int outcome = rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best);
+      const int outcome = rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best, below);
       if (outcome != 0) {
         stop = outcome == 1 ? k : k + 1;
         done = true;
