@@ -32,9 +32,8 @@
 //    nothing the search reads (searchPaddingGroups.h), and after the walk's
 //    start relaxations write only the real columns they bring to the level
 //    of the lowest unpaired padding column's group (searchBelowLevel.h);
-//    where the groups do
-//    not fit their storage, the padding columns still alike are one class
-//    (searchPaddingColumns.h).
+//    where the groups do not fit their storage, the padding columns still
+//    alike are one class (searchPaddingColumns.h).
 
 namespace {
 
