@@ -197,6 +197,10 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
   p.rowEpoch = nullptr;
   p.rowRest = nullptr;
   p.rowNear = nullptr;
+  p.rowBound = nullptr;
+  p.rowBoundColumn = nullptr;
+  p.rowBoundEpoch = nullptr;
+  p.rowBoundMisses = nullptr;
   if (layout.rowLeasts) {
     p.rowLeast = reinterpret_cast<double*>(next);
     next += realRows;
@@ -204,10 +208,23 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
       p.rowRest = reinterpret_cast<double*>(next);
       next += realRows;
     }
+    if (layout.rowBounds) {
+      p.rowBound = reinterpret_cast<double*>(next);
+      next += realRows;
+    }
     // The 32-bit arrays after the doubles.
     p.rowEpoch = reinterpret_cast<int32_t*>(next);
     for (int32_t i = 0; i < realRows; ++i) p.rowEpoch[i] = -1;
     if (layout.nearLists) p.rowNear = p.rowEpoch + realRows;
+    if (layout.rowBounds) {
+      p.rowBoundColumn = p.rowNear + static_cast<std::ptrdiff_t>(realRows) * (nearColumns + 1);
+      p.rowBoundEpoch = p.rowBoundColumn + realRows;
+      p.rowBoundMisses = p.rowBoundEpoch + realRows;
+      for (int32_t i = 0; i < realRows; ++i) {
+        p.rowBoundEpoch[i] = -1;
+        p.rowBoundMisses[i] = 0;
+      }
+    }
   }
   p.epoch = 0;
   p.lowestFree = realColumns;

@@ -5,6 +5,7 @@
 // search.cpp (searchPaddingGroups.h says what the groups are, and
 // searchPaddingWalk.h what the walk is).
 
+#include <cmath>
 #include <cstdint>
 
 #include "searchPasses.h"
@@ -95,9 +96,11 @@ SOLVER_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j,
     const Doubles<L> mm = splat<L>(m);
     const Doubles<L> uu = splat<L>(u);
     const Doubles<L> tt = splat<L>(level);
+    // Settled columns are not told apart here: a block pair with one at
+    // the level or below is taken column by column, where they are.
     auto low = [&](int32_t at) SOLVER_LAMBDA {
       const Doubles<L> t = ((loadDoubles<L>(costs + at) + mm) - uu) - loadDoubles<L>(columnPotential + at);
-      return widenMask<L>(loadInts<L>(settled + at) == 0) & (t <= tt);
+      return t <= tt;
     };
     for (; k + 2 * L <= n; k += 2 * L) {
       __builtin_prefetch(costs + k + 64);
@@ -111,6 +114,91 @@ SOLVER_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j,
     }
   }
   for (; k < n; ++k) single(k);
+}
+
+// Rows whose relaxation brings no real column to T or below are found
+// without reading their costs, by a bound per row: B_r, at most every exact
+// reduced cost c_rk - u_r - v_k of the row but one, that of column b_r.
+//  - Taken from the costs: with q_k = fl(fl(c_rk - u_r) - v_k), the exact
+//    reduced cost is at least q_k - 2.0001 eps (C + |u_r| + V) (eps = 2^-53,
+//    C bounding |c| and V every |v_k| the call has seen), so the least q_k
+//    less 2^-49 (C + |u_r| + V), rounded down, is such a bound (-infinity
+//    with a NaN).
+//  - Kept through potential changes: a real column potential that rises
+//    makes every bound stale (the epoch advances), one that falls only
+//    raises reduced costs; a row potential that rises by a lowers them by a,
+//    so a, rounded up, is taken off the bound, rounded down; one that falls
+//    raises them.  Pairs may change: the bound is over fixed columns.
+//  - Used: the method's t_k = ((c_rk + m) - u_r) - v_k lies within
+//    3.0001 eps S of m + (c_rk - u_r - v_k), S = C + |m| + |u_r| + V + |T|,
+//    and so is at least m + B_r - 3.0001 eps S.  B_r above
+//    fl(fl(T - m) + 2^-48 S) (S as rounded, below 2^1000 so that nothing
+//    overflows) is more than (T - m) + 61 eps S, so every t_k but that of
+//    b_r is above T: only b_r is relaxed, as the method relaxes it.
+inline void lowerRowBound(PaddingGroups& p, int32_t r, double uOld, double uNew) {
+  if (p.rowBound == nullptr || p.rowBoundEpoch[r] != static_cast<int32_t>(p.epoch) || uNew <= uOld) return;
+  const double rise = uNew - uOld;
+  if (!(rise < infinity)) {
+    p.rowBoundEpoch[r] = -1;
+    return;
+  }
+  p.rowBound[r] = std::nextafter(p.rowBound[r] - std::nextafter(rise, infinity), -infinity);
+}
+
+// The least q_k = fl(fl(c_k - u) - v_k) over the columns from..to-1, and
+// whether one of them is NaN, in lanes (the least of a set of values does
+// not depend on the order they are looked at in).
+template <int L>
+SOLVER_INLINE void leastInRange(const double* costs, double u, const double* v, int32_t from, int32_t to,
+                                double& least, bool& nan) {
+  int32_t k = from;
+  if constexpr (L > 1) {
+    const Doubles<L> uu = splat<L>(u);
+    Doubles<L> lanes = splat<L>(infinity);
+    Masks<L> nanLanes{};
+    for (; k + L <= to; k += L) {
+      const Doubles<L> q = (loadDoubles<L>(costs + k) - uu) - loadDoubles<L>(v + k);
+      nanLanes |= q != q;
+      lanes = q < lanes ? q : lanes;
+    }
+    nan = nan || anyLane<L>(nanLanes);
+    for (int l = 0; l < L; ++l) least = lanes[l] < least ? lanes[l] : least;
+  }
+  for (; k < to; ++k) {
+    const double q = (costs[k] - u) - v[k];
+    nan = nan || q != q;
+    least = q < least ? q : least;
+  }
+}
+
+// Row r's bound taken afresh, leaving out column leftOut (-1: none).
+template <int L>
+SOLVER_INLINE void takeRowBound(Searching& s, int32_t r, int32_t leftOut) {
+  PaddingGroups& p = s.groups;
+  const double* row = s.rows.block + static_cast<std::ptrdiff_t>(r) * s.rows.realColumns;
+  const double u = s.arrays.rowPotential[r];
+  const double* v = s.arrays.columnPotential;
+  double least = infinity;
+  bool nan = false;
+  if (leftOut < 0) {
+    leastInRange<L>(row, u, v, 0, s.rows.realColumns, least, nan);
+  } else {
+    leastInRange<L>(row, u, v, 0, leftOut, least, nan);
+    leastInRange<L>(row, u, v, leftOut + 1, s.rows.realColumns, least, nan);
+  }
+  const double margin = 0x1p-49 * ((p.costMax + std::fabs(u)) + p.vMax) + 0x1p-1000;
+  p.rowBound[r] = nan || !(margin < infinity) ? -infinity : std::nextafter(least - margin, -infinity);
+  p.rowBoundColumn[r] = leftOut;
+  p.rowBoundEpoch[r] = static_cast<int32_t>(p.epoch);
+}
+
+// Whether row r's bound shows every t_k but that of its left-out column
+// above `level` (T) for a relaxation at path cost m.
+inline bool boundClearsRow(const PaddingGroups& p, int32_t r, double u, double m, double level) {
+  if (p.rowBoundEpoch[r] != static_cast<int32_t>(p.epoch)) return false;
+  const double sum = (((p.costMax + std::fabs(m)) + std::fabs(u)) + p.vMax) + std::fabs(level);
+  if (!(sum < 0x1p1000)) return false;
+  return p.rowBound[r] > (level - m) + 0x1p-48 * sum;
 }
 
 // The cheapest unsettled real column at `level` or below (lowest index among

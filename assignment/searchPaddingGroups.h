@@ -160,7 +160,24 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
       // Past the first walk: only the real columns that come to the level
       // of f's group or below are written (searchBelowLevel.h).
       const double level = gs.cost[below.freeGroup];
-      relaxBelow<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, level, pathCost, predecessor, settled, below);
+      const CostRow row = rowOf(s.rows, i);
+      if (p.rowBound != nullptr && boundClearsRow(p, i, ui, m, level)) {
+        p.rowBoundMisses[i] = 0;
+        const int32_t c = p.rowBoundColumn[i];
+        if (c >= 0 && settled[c] == 0) {
+          const double t = ((row.real[c] + m) - ui) - v[c];
+          if (t <= level) takeBelow(below, t, level, c, j, pathCost, predecessor);
+        }
+      } else {
+        relaxBelow<L>(row, m, ui, j, v, realColumns, level, pathCost, predecessor, settled, below);
+        // A bound that keeps failing (rows with ties: other reduced costs
+        // of zero) is taken again after 1, 2, 4, ... misses only.
+        if (p.rowBound != nullptr) {
+          const int32_t misses = ++p.rowBoundMisses[i];
+          if ((misses & (misses - 1)) == 0 || p.rowBoundEpoch[i] != static_cast<int32_t>(p.epoch))
+            takeRowBound<L>(s, i, j < realColumns ? j : -1);
+        }
+      }
       if (!below.lost) {
         best = cheapestBelow(below, level, pathCost, settled);
       } else {
@@ -222,7 +239,9 @@ inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t e
     const double delta = a.pathCost[k] - d;
     const int32_t row = a.columnMate[k];
     a.columnPotential[k] = a.columnPotential[k] + delta;
+    const double uOld = a.rowPotential[row];
     a.rowPotential[row] = a.rowPotential[row] - delta;
+    lowerRowBound(p, row, uOld, a.rowPotential[row]);
     // Any change that is not a fall (a rise, or a NaN) makes every q stale.
     if (!(delta <= 0.0)) rose = true;
     const double magnitude = std::fabs(a.columnPotential[k]);
@@ -240,11 +259,15 @@ inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t e
       if (k == endColumn) continue;
       const int32_t row = a.columnMate[k];
       a.columnPotential[k] = a.columnPotential[k] + delta;
+      const double uOld = a.rowPotential[row];
       a.rowPotential[row] = a.rowPotential[row] - delta;
+      lowerRowBound(p, row, uOld, a.rowPotential[row]);
       markBlockStale(s, k);
     }
   }
+  const double uStart = a.rowPotential[startRow];
   a.rowPotential[startRow] = a.rowPotential[startRow] + d;
+  lowerRowBound(p, startRow, uStart, a.rowPotential[startRow]);
   if (rose) ++p.epoch;
 
   // Every row whose potential changed takes its q again.
