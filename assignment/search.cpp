@@ -316,7 +316,7 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
       updatePotentials(s, startRow, endColumn);
     }
     flipPath(arrays, startRow, endColumn);
-    if (grouped) afterFlipWithGroups(s, endColumn);
+    if (grouped) afterFlipWithGroups<L>(s, endColumn);
     ++pairedCount;
   }
 }

@@ -305,10 +305,11 @@ inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t e
 
 // After the flip: the padding columns on the path have new rows, so their
 // blocks are taken again, and the lowest unpaired padding column may move on.
-inline void afterFlipWithGroups(Searching& s, int32_t endColumn) {
+template <int L>
+SOLVER_INLINE void afterFlipWithGroups(Searching& s, int32_t endColumn) {
   const SolverArrays& a = s.arrays;
   for (int32_t j = endColumn;; j = a.predecessor[j]) {
-    rowChanged(s, j);
+    rowChanged<L>(s, j);
     if (a.predecessor[j] < 0) break;
   }
   PaddingGroups& p = s.groups;

@@ -74,7 +74,8 @@ inline void markBlockStale(Searching& s, int32_t k) {
 
 // The compact summary of the block holding word w (a NaN potential stays
 // NaN in it).
-inline const CompactSummary& compactSummary(Searching& s, int32_t w) {
+template <int L>
+SOLVER_INLINE const CompactSummary& compactSummary(Searching& s, int32_t w) {
   PaddingGroups& p = s.groups;
   const int32_t block = w >> p.compactShift;
   CompactSummary& b = p.compactBlocks[block];
@@ -92,7 +93,7 @@ inline const CompactSummary& compactSummary(Searching& s, int32_t w) {
     if (!(u <= b.uMax) && b.uMax == b.uMax) b.uMax = u;
     const double a = std::fabs(u);
     if (!(a <= b.uAbsMax) && b.uAbsMax == b.uAbsMax) b.uAbsMax = a;
-    const double q = leastReducedCost(s, r);
+    const double q = leastReducedCost<L>(s, r);
     if (!(q >= b.qLeast)) b.qLeast = q;
   }
   b.epoch = p.epoch;
@@ -106,12 +107,13 @@ constexpr double nearTie = 0x1p-30;
 // Takes in the row now paired with padding column k (bit `bit` of block b).
 // The summary's greatest and least values only ever take a new row in, so
 // they stay bounds for every row of the block (a NaN stays).
-inline void addRow(Searching& s, BlockSummary& b, int32_t k, int32_t bit) {
+template <int L>
+SOLVER_INLINE void addRow(Searching& s, BlockSummary& b, int32_t k, int32_t bit) {
   const PaddingGroups& p = s.groups;
   const int32_t r = s.arrays.columnMate[k];
   if (r < 0) return;
   const double u = s.arrays.rowPotential[r];
-  const double q = rowLeast(s, r);
+  const double q = rowLeast<L>(s, r);
   if (!(u <= b.uMax) && b.uMax == b.uMax) b.uMax = u;
   const double a = std::fabs(u);
   if (!(a <= b.uAbsMax) && b.uAbsMax == b.uAbsMax) b.uAbsMax = a;
@@ -124,7 +126,8 @@ inline void addRow(Searching& s, BlockSummary& b, int32_t k, int32_t bit) {
   }
 }
 
-inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
+template <int L>
+SOLVER_INLINE const BlockSummary& blockSummary(Searching& s, int32_t w) {
   PaddingGroups& p = s.groups;
   BlockSummary& b = p.blocks[w];
   if (b.epoch == p.epoch) return b;
@@ -136,7 +139,7 @@ inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
   b.additions = 0;
   const int32_t first = s.rows.realColumns + w * 64;
   const int32_t last = first + 64 < s.n ? first + 64 : s.n;
-  for (int32_t k = first; k < last; ++k) addRow(s, b, k, k - first);
+  for (int32_t k = first; k < last; ++k) addRow<L>(s, b, k, k - first);
   b.epoch = p.epoch;
   return b;
 }
@@ -147,7 +150,8 @@ inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
 // taken afresh.
 constexpr int64_t additionsBeforeAfresh = 16;
 
-inline void rowChanged(Searching& s, int32_t k) {
+template <int L>
+SOLVER_INLINE void rowChanged(Searching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
   const int32_t bit = k - s.rows.realColumns;
   if (s.groups.blocks == nullptr) {
@@ -160,7 +164,7 @@ inline void rowChanged(Searching& s, int32_t k) {
     b.epoch = -1;
     return;
   }
-  addRow(s, b, k, bit & 63);
+  addRow<L>(s, b, k, bit & 63);
 }
 
 // What the walk at one level tests rows against.
@@ -234,7 +238,7 @@ SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* a
   PaddingGroups& p = s.groups;
   const SolverArrays& a = s.arrays;
   if (p.rowNear != nullptr) {
-    rowLeast(s, r);
+    rowLeast<L>(s, r);
     const int32_t* near = p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1);
     const double u = a.rowPotential[r];
     if (near[0] >= 0 && boundHolds(w, std::fabs(u), p.rowRest[r])) {
@@ -301,7 +305,7 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
     if (p.blocks == nullptr) {
       // Compact: as below, without the rows near a tie; with every real
       // column settled, only the groups matter.
-      const CompactSummary& c = compactSummary(s, word);
+      const CompactSummary& c = compactSummary<L>(s, word);
       const bool noGroup = lowersNoGroup(w, c.uMax);
       if (noGroup && (allRealSettled || boundHolds(w, c.uAbsMax, c.qLeast))) continue;
       for (; merged != 0; merged &= merged - 1) {
@@ -316,7 +320,7 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
       }
       continue;
     }
-    const BlockSummary& b = blockSummary(s, word);
+    const BlockSummary& b = blockSummary<L>(s, word);
     // Both tests are monotone: the block's greatest u and |u| and least q
     // stand for every row of it.
     const bool noGroup = lowersNoGroup(w, b.uMax);
