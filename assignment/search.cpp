@@ -198,7 +198,7 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
   p.rowRest = nullptr;
   p.rowNear = nullptr;
   p.rowBound = nullptr;
-  p.rowBoundColumn = nullptr;
+  p.rowBoundColumns = nullptr;
   p.rowBoundEpoch = nullptr;
   p.rowBoundMisses = nullptr;
   if (layout.rowLeasts) {
@@ -217,8 +217,8 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
     for (int32_t i = 0; i < realRows; ++i) p.rowEpoch[i] = -1;
     if (layout.nearLists) p.rowNear = p.rowEpoch + realRows;
     if (layout.rowBounds) {
-      p.rowBoundColumn = p.rowNear + static_cast<std::ptrdiff_t>(realRows) * (nearColumns + 1);
-      p.rowBoundEpoch = p.rowBoundColumn + realRows;
+      p.rowBoundColumns = p.rowNear + static_cast<std::ptrdiff_t>(realRows) * (nearColumns + 1);
+      p.rowBoundEpoch = p.rowBoundColumns + static_cast<std::ptrdiff_t>(realRows) * (nearColumns + 1);
       p.rowBoundMisses = p.rowBoundEpoch + realRows;
       for (int32_t i = 0; i < realRows; ++i) {
         p.rowBoundEpoch[i] = -1;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "searchGroupMembers.h"
 #include "searchPasses.h"
 #include "searchState.h"
 
@@ -118,12 +119,14 @@ SOLVER_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j,
 
 // Rows whose relaxation brings no real column to T or below are found
 // without reading their costs, by a bound per row: B_r, at most every exact
-// reduced cost c_rk - u_r - v_k of the row but one, that of column b_r.
+// reduced cost c_rk - u_r - v_k of the row but those of a few columns (the
+// nearColumns of least q when it was taken; the row's own column is
+// usually one, and so are other zeros on whole-number matrices).
 //  - Taken from the costs: with q_k = fl(fl(c_rk - u_r) - v_k), the exact
 //    reduced cost is at least q_k - 2.0001 eps (C + |u_r| + V) (eps = 2^-53,
 //    C bounding |c| and V every |v_k| the call has seen), so the least q_k
-//    less 2^-49 (C + |u_r| + V), rounded down, is such a bound (-infinity
-//    with a NaN).
+//    of the other columns less 2^-49 (C + |u_r| + V), rounded down, is such
+//    a bound (-infinity with a NaN).
 //  - Kept through potential changes: a real column potential that rises
 //    makes every bound stale (the epoch advances), one that falls only
 //    raises reduced costs; a row potential that rises by a lowers them by a,
@@ -133,8 +136,9 @@ SOLVER_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j,
 //    3.0001 eps S of m + (c_rk - u_r - v_k), S = C + |m| + |u_r| + V + |T|,
 //    and so is at least m + B_r - 3.0001 eps S.  B_r above
 //    fl(fl(T - m) + 2^-48 S) (S as rounded, below 2^1000 so that nothing
-//    overflows) is more than (T - m) + 61 eps S, so every t_k but that of
-//    b_r is above T: only b_r is relaxed, as the method relaxes it.
+//    overflows) is more than (T - m) + 61 eps S, so every t_k but those of
+//    the left-out columns is above T: only those are relaxed, as the method
+//    relaxes them.
 inline void lowerRowBound(PaddingGroups& p, int32_t r, double uOld, double uNew) {
   if (p.rowBound == nullptr || p.rowBoundEpoch[r] != static_cast<int32_t>(p.epoch) || uNew <= uOld) return;
   const double rise = uNew - uOld;
@@ -145,54 +149,20 @@ inline void lowerRowBound(PaddingGroups& p, int32_t r, double uOld, double uNew)
   p.rowBound[r] = std::nextafter(p.rowBound[r] - std::nextafter(rise, infinity), -infinity);
 }
 
-// The least q_k = fl(fl(c_k - u) - v_k) over the columns from..to-1, and
-// whether one of them is NaN, in lanes (the least of a set of values does
-// not depend on the order they are looked at in).
+// Row r's bound taken afresh.
 template <int L>
-SOLVER_INLINE void leastInRange(const double* costs, double u, const double* v, int32_t from, int32_t to,
-                                double& least, bool& nan) {
-  int32_t k = from;
-  if constexpr (L > 1) {
-    const Doubles<L> uu = splat<L>(u);
-    Doubles<L> lanes = splat<L>(infinity);
-    Masks<L> nanLanes{};
-    for (; k + L <= to; k += L) {
-      const Doubles<L> q = (loadDoubles<L>(costs + k) - uu) - loadDoubles<L>(v + k);
-      nanLanes |= q != q;
-      lanes = q < lanes ? q : lanes;
-    }
-    nan = nan || anyLane<L>(nanLanes);
-    for (int l = 0; l < L; ++l) least = lanes[l] < least ? lanes[l] : least;
-  }
-  for (; k < to; ++k) {
-    const double q = (costs[k] - u) - v[k];
-    nan = nan || q != q;
-    least = q < least ? q : least;
-  }
-}
-
-// Row r's bound taken afresh, leaving out column leftOut (-1: none).
-template <int L>
-SOLVER_INLINE void takeRowBound(Searching& s, int32_t r, int32_t leftOut) {
+SOLVER_INLINE void takeRowBound(Searching& s, int32_t r) {
   PaddingGroups& p = s.groups;
-  const double* row = s.rows.block + static_cast<std::ptrdiff_t>(r) * s.rows.realColumns;
+  int32_t* leftOut = p.rowBoundColumns + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1);
+  double rest = infinity;
+  leastReducedCost<L>(s, r, leftOut, &rest);
   const double u = s.arrays.rowPotential[r];
-  const double* v = s.arrays.columnPotential;
-  double least = infinity;
-  bool nan = false;
-  if (leftOut < 0) {
-    leastInRange<L>(row, u, v, 0, s.rows.realColumns, least, nan);
-  } else {
-    leastInRange<L>(row, u, v, 0, leftOut, least, nan);
-    leastInRange<L>(row, u, v, leftOut + 1, s.rows.realColumns, least, nan);
-  }
   const double margin = 0x1p-49 * ((p.costMax + std::fabs(u)) + p.vMax) + 0x1p-1000;
-  p.rowBound[r] = nan || !(margin < infinity) ? -infinity : std::nextafter(least - margin, -infinity);
-  p.rowBoundColumn[r] = leftOut;
+  p.rowBound[r] = leftOut[0] < 0 || !(margin < infinity) ? -infinity : std::nextafter(rest - margin, -infinity);
   p.rowBoundEpoch[r] = static_cast<int32_t>(p.epoch);
 }
 
-// Whether row r's bound shows every t_k but that of its left-out column
+// Whether row r's bound shows every t_k but those of its left-out columns
 // above `level` (T) for a relaxation at path cost m.
 inline bool boundClearsRow(const PaddingGroups& p, int32_t r, double u, double m, double level) {
   if (p.rowBoundEpoch[r] != static_cast<int32_t>(p.epoch)) return false;

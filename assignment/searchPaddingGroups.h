@@ -163,8 +163,10 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
       const CostRow row = rowOf(s.rows, i);
       if (p.rowBound != nullptr && boundClearsRow(p, i, ui, m, level)) {
         p.rowBoundMisses[i] = 0;
-        const int32_t c = p.rowBoundColumn[i];
-        if (c >= 0 && settled[c] == 0) {
+        const int32_t* leftOut = p.rowBoundColumns + static_cast<std::ptrdiff_t>(i) * (nearColumns + 1);
+        for (int32_t e = 1; e <= leftOut[0]; ++e) {
+          const int32_t c = leftOut[e];
+          if (settled[c] != 0) continue;
           const double t = ((row.real[c] + m) - ui) - v[c];
           if (t <= level) takeBelow(below, t, level, c, j, pathCost, predecessor);
         }
@@ -175,7 +177,7 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
         if (p.rowBound != nullptr) {
           const int32_t misses = ++p.rowBoundMisses[i];
           if ((misses & (misses - 1)) == 0 || p.rowBoundEpoch[i] != static_cast<int32_t>(p.epoch))
-            takeRowBound<L>(s, i, j < realColumns ? j : -1);
+            takeRowBound<L>(s, i);
         }
       }
       if (!below.lost) {

@@ -47,9 +47,9 @@ constexpr int64_t smallestClass = 32;
 //    bytes), when they fit as well (otherwise the summaries take them from
 //    the costs), and then, when they fit too, the nearColumns real columns
 //    of least reduced cost and the least of the others (28 bytes), and
-//    then, when they fit too, a lower bound on its reduced costs but one
-//    with the column it leaves out, the epoch it holds in and how often it
-//    did not serve (20 bytes, searchBelowLevel.h).
+//    then, when they fit too, a lower bound on its reduced costs but a few,
+//    with the columns it leaves out, the epoch it holds in and how often it
+//    did not serve (36 bytes, searchBelowLevel.h).
 // Where that does not fit, the same with a CompactSummary (32 bytes) per
 // block of 64, 128, 256 or 512 padding columns, from the whole budget;
 // otherwise the single class of searchPaddingColumns.h.  The rest of the
@@ -142,7 +142,7 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
       if (layout.rowLeasts) left -= leastBytes;
       layout.nearLists = layout.rowLeasts && listBytes + fewestSegmentBytes <= left;
       if (layout.nearLists) left -= listBytes;
-      const int64_t boundBytes = int64_t{realRows} * 20;
+      const int64_t boundBytes = int64_t{realRows} * (16 + 4 * (nearColumns + 1));
       layout.rowBounds = layout.nearLists && boundBytes + fewestSegmentBytes <= left;
       if (layout.rowBounds) left -= boundBytes;
       int64_t segments = left / int64_t{sizeof(GroupSegment)};
@@ -236,7 +236,7 @@ struct PaddingGroups {
   double* rowRest;   // per row, the least q outside its near columns (null: none kept)
   int32_t* rowNear;  // per row, a count (-1: none) and nearColumns columns
   double* rowBound;          // per row, a bound on its reduced costs but one (null: none kept)
-  int32_t* rowBoundColumn;   // per row, the column the bound leaves out
+  int32_t* rowBoundColumns;  // per row, a count and the nearColumns columns the bound leaves out
   int32_t* rowBoundEpoch;    // per row, the epoch the bound holds in, -1: none
   int32_t* rowBoundMisses;   // per row, relaxations it did not spare since it last did
   int64_t epoch;     // advances whenever a real column's potential rises
