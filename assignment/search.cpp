@@ -32,9 +32,11 @@
 //  - on tall matrices, the padding columns are kept in groups of equal
 //    potential, and the walk over the padding level that ends each search
 //    settles members in bulk where their relaxations provably change
-//    nothing the search reads (searchPaddingGroups.h); where the groups do
-//    not fit their storage, the padding columns still alike are one class
-//    (searchPaddingColumns.h).
+//    nothing the search reads (searchPaddingGroups.h), and after the walk's
+//    start relaxations write only the real columns they bring to the level
+//    of the lowest unpaired padding column's group (searchBelowLevel.h);
+//    where the groups do not fit their storage, the padding columns still
+//    alike are one class (searchPaddingColumns.h).
 
 namespace {
 
@@ -206,6 +208,10 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
   p.rowEpoch = nullptr;
   p.rowRest = nullptr;
   p.rowNear = nullptr;
+  p.rowBound = nullptr;
+  p.rowBoundColumns = nullptr;
+  p.rowBoundEpoch = nullptr;
+  p.rowBoundMisses = nullptr;
   if (layout.rowLeasts) {
     p.rowLeast = reinterpret_cast<double*>(next);
     next += realRows;
@@ -213,10 +219,23 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
       p.rowRest = reinterpret_cast<double*>(next);
       next += realRows;
     }
+    if (layout.rowBounds) {
+      p.rowBound = reinterpret_cast<double*>(next);
+      next += realRows;
+    }
     // The 32-bit arrays after the doubles.
     p.rowEpoch = reinterpret_cast<int32_t*>(next);
     for (int32_t i = 0; i < realRows; ++i) p.rowEpoch[i] = -1;
     if (layout.nearLists) p.rowNear = p.rowEpoch + realRows;
+    if (layout.rowBounds) {
+      p.rowBoundColumns = p.rowNear + static_cast<std::ptrdiff_t>(realRows) * (nearColumns + 1);
+      p.rowBoundEpoch = p.rowBoundColumns + static_cast<std::ptrdiff_t>(realRows) * (nearColumns + 1);
+      p.rowBoundMisses = p.rowBoundEpoch + realRows;
+      for (int32_t i = 0; i < realRows; ++i) {
+        p.rowBoundEpoch[i] = -1;
+        p.rowBoundMisses[i] = 0;
+      }
+    }
   }
   p.epoch = 0;
   p.lowestFree = realColumns;
@@ -314,7 +333,7 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
       updatePotentials(s, startRow, endColumn);
     }
     flipPath(arrays, startRow, endColumn);
-    if (grouped) afterFlipWithGroups(s, endColumn);
+    if (grouped) afterFlipWithGroups<L>(s, endColumn);
     ++pairedCount;
   }
 }

@@ -34,15 +34,39 @@ inline bool isMember(const Searching& s, int32_t g, int32_t k) {
 // The least of fl(fl(c_rk - u_r) - v_k) over the real columns of row r;
 // -infinity when one of them is NaN.  With `near`, also the nearColumns
 // columns of least q, in near[1..], their count in near[0] (-1 with a NaN),
-// and the least q of the others in rest.
-inline double leastReducedCost(const Searching& s, int32_t r, int32_t* near = nullptr, double* rest = nullptr) {
+// and the least q of the others in rest.  Each q is computed in lanes as the
+// plain loop computes it.  The lanes take the least of their columns on
+// their own, and the least of a set does not depend on the order it is
+// looked at in, but for the sign of a zero, which no test of q tells apart
+// (they all compare q with a bound).  With `near`, a block of lanes of
+// which none is below the greatest of the near columns so far only adds to
+// rest, and any other block is taken column by column in index order, as
+// the plain loop takes it.
+template <int L>
+SOLVER_INLINE double leastReducedCost(const Searching& s, int32_t r, int32_t* near = nullptr,
+                                      double* rest = nullptr) {
   const double* row = s.rows.block + static_cast<std::ptrdiff_t>(r) * s.rows.realColumns;
   const double u = s.arrays.rowPotential[r];
   const double* v = s.arrays.columnPotential;
+  const int32_t n = s.rows.realColumns;
   double least = infinity;
   bool nan = false;
+  [[maybe_unused]] Doubles<L> uu{};
+  if constexpr (L > 1) uu = splat<L>(u);
   if (near == nullptr) {
-    for (int32_t k = 0; k < s.rows.realColumns; ++k) {
+    int32_t k = 0;
+    if constexpr (L > 1) {
+      Doubles<L> lanes = splat<L>(infinity);
+      Masks<L> nanLanes{};
+      for (; k + L <= n; k += L) {
+        const Doubles<L> q = (loadDoubles<L>(row + k) - uu) - loadDoubles<L>(v + k);
+        nanLanes |= q != q;
+        lanes = q < lanes ? q : lanes;
+      }
+      nan = anyLane<L>(nanLanes);
+      for (int l = 0; l < L; ++l) least = lanes[l] < least ? lanes[l] : least;
+    }
+    for (; k < n; ++k) {
       const double q = (row[k] - u) - v[k];
       nan = nan || q != q;
       least = q < least ? q : least;
@@ -54,12 +78,11 @@ inline double leastReducedCost(const Searching& s, int32_t r, int32_t* near = nu
   double kept[nearColumns];
   int32_t count = 0;
   double others = infinity;
-  for (int32_t k = 0; k < s.rows.realColumns; ++k) {
-    const double q = (row[k] - u) - v[k];
+  auto take = [&](int32_t k, double q) SOLVER_LAMBDA {
     nan = nan || q != q;
     if (count == nearColumns && !(q < kept[count - 1])) {
       others = q < others ? q : others;
-      continue;
+      return;
     }
     if (count == nearColumns) {
       others = kept[count - 1] < others ? kept[count - 1] : others;
@@ -74,19 +97,37 @@ inline double leastReducedCost(const Searching& s, int32_t r, int32_t* near = nu
     kept[place] = q;
     near[1 + place] = k;
     ++count;
+  };
+  int32_t k = 0;
+  if constexpr (L > 1) {
+    Doubles<L> otherLanes = splat<L>(infinity);
+    Masks<L> nanLanes{};
+    for (; k + L <= n; k += L) {
+      const Doubles<L> q = (loadDoubles<L>(row + k) - uu) - loadDoubles<L>(v + k);
+      if (count == nearColumns && !anyLane<L>(q < splat<L>(kept[count - 1]))) {
+        nanLanes |= q != q;
+        otherLanes = q < otherLanes ? q : otherLanes;
+        continue;
+      }
+      for (int l = 0; l < L; ++l) take(k + l, q[l]);
+    }
+    nan = nan || anyLane<L>(nanLanes);
+    for (int l = 0; l < L; ++l) others = otherLanes[l] < others ? otherLanes[l] : others;
   }
+  for (; k < n; ++k) take(k, (row[k] - u) - v[k]);
   near[0] = nan ? -1 : count;
   *rest = others;
   return nan ? -infinity : (count > 0 ? kept[0] : infinity);
 }
 
-inline double rowLeast(Searching& s, int32_t r) {
+template <int L>
+SOLVER_INLINE double rowLeast(Searching& s, int32_t r) {
   PaddingGroups& p = s.groups;
-  if (p.rowLeast == nullptr) return leastReducedCost(s, r);
+  if (p.rowLeast == nullptr) return leastReducedCost<L>(s, r);
   if (p.rowEpoch[r] != static_cast<int32_t>(p.epoch)) {
     p.rowLeast[r] = p.rowNear == nullptr
-                        ? leastReducedCost(s, r)
-                        : leastReducedCost(s, r, p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1),
+                        ? leastReducedCost<L>(s, r)
+                        : leastReducedCost<L>(s, r, p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1),
                                            p.rowRest + r);
     p.rowEpoch[r] = static_cast<int32_t>(p.epoch);
   }

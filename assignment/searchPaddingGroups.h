@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "searchBelowLevel.h"
 #include "searchGroupMembers.h"
 #include "searchPaddingRows.h"
 #include "searchPaddingWalk.h"
@@ -89,6 +90,10 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
   }
   p.segmentCount = 0;
   int32_t realSettled = 0;
+  BelowLevel below;
+  below.on = false;
+  below.lost = false;
+  below.count = 0;
 
   // The cheapest column, lowest index among equals (real columns come before
   // every member); no path cost is NaN, and none becomes NaN.
@@ -118,8 +123,14 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
         int32_t freeGroup = 0;
         while (freeGroup < p.count && !isMember(s, freeGroup, f)) ++freeGroup;
         if (freeGroup < p.count && gs.cost[freeGroup] == level) {
+          // Every unsettled real column is above the level: none to list.
+          if (!below.on) {
+            below.on = true;
+            below.freeGroup = freeGroup;
+          }
           bool full = false;
-          walkLevel<L>(s, gs, j, level, xLeast, best, realSettled == realColumns, full);
+          walkLevel<L>(s, gs, j, level, xLeast, best, realSettled == realColumns, full,
+                       below.lost ? nullptr : &below);
           if (full) return giveUp();
           // The member the walk stopped at, f, or a real column it brought
           // to the level.
@@ -145,9 +156,41 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
     const double m = pathCost[j];
     const int32_t i = columnMate[j];
     const double ui = u[i];
-    const int32_t r = relaxAndSelect<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, pathCost, predecessor, settled,
-                                        s.settledInEight);
-    best = {r >= 0 ? pathCost[r] : infinity, r};
+    if (below.on && !below.lost) {
+      // Past the first walk: only the real columns that come to the level
+      // of f's group or below are written (searchBelowLevel.h).
+      const double level = gs.cost[below.freeGroup];
+      const CostRow row = rowOf(s.rows, i);
+      if (p.rowBound != nullptr && boundClearsRow(p, i, ui, m, level)) {
+        p.rowBoundMisses[i] = 0;
+        const int32_t* leftOut = p.rowBoundColumns + static_cast<std::ptrdiff_t>(i) * (nearColumns + 1);
+        for (int32_t e = 1; e <= leftOut[0]; ++e) {
+          const int32_t c = leftOut[e];
+          if (settled[c] != 0) continue;
+          const double t = ((row.real[c] + m) - ui) - v[c];
+          if (t <= level) takeBelow(below, t, level, c, j, pathCost, predecessor);
+        }
+      } else {
+        relaxBelow<L>(row, m, ui, j, v, realColumns, level, pathCost, predecessor, settled, below);
+        // A bound that keeps failing (rows with ties: other reduced costs
+        // of zero) is taken again after 1, 2, 4, ... misses only.
+        if (p.rowBound != nullptr) {
+          const int32_t misses = ++p.rowBoundMisses[i];
+          if ((misses & (misses - 1)) == 0 || p.rowBoundEpoch[i] != static_cast<int32_t>(p.epoch))
+            takeRowBound<L>(s, i);
+        }
+      }
+      if (!below.lost) {
+        best = cheapestBelow(below, level, pathCost, settled);
+      } else {
+        const int32_t r = cheapestUnsettled<L>(realColumns, pathCost, settled);
+        best = {r >= 0 ? pathCost[r] : infinity, r};
+      }
+    } else {
+      const int32_t r = relaxAndSelect<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, pathCost, predecessor,
+                                          settled, s.settledInEight);
+      best = {r >= 0 ? pathCost[r] : infinity, r};
+    }
     const double x = (paddingCost + m) - ui;
     if (x < xLeast) {
       xLeast = x;
@@ -198,7 +241,9 @@ inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t e
     const double delta = a.pathCost[k] - d;
     const int32_t row = a.columnMate[k];
     a.columnPotential[k] = a.columnPotential[k] + delta;
+    const double uOld = a.rowPotential[row];
     a.rowPotential[row] = a.rowPotential[row] - delta;
+    lowerRowBound(p, row, uOld, a.rowPotential[row]);
     // Any change that is not a fall (a rise, or a NaN) makes every q stale.
     if (!(delta <= 0.0)) rose = true;
     const double magnitude = std::fabs(a.columnPotential[k]);
@@ -216,11 +261,15 @@ inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t e
       if (k == endColumn) continue;
       const int32_t row = a.columnMate[k];
       a.columnPotential[k] = a.columnPotential[k] + delta;
+      const double uOld = a.rowPotential[row];
       a.rowPotential[row] = a.rowPotential[row] - delta;
+      lowerRowBound(p, row, uOld, a.rowPotential[row]);
       markBlockStale(s, k);
     }
   }
+  const double uStart = a.rowPotential[startRow];
   a.rowPotential[startRow] = a.rowPotential[startRow] + d;
+  lowerRowBound(p, startRow, uStart, a.rowPotential[startRow]);
   if (rose) ++p.epoch;
 
   // Every row whose potential changed takes its q again.
@@ -258,10 +307,11 @@ inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t e
 
 // After the flip: the padding columns on the path have new rows, so their
 // blocks are taken again, and the lowest unpaired padding column may move on.
-inline void afterFlipWithGroups(Searching& s, int32_t endColumn) {
+template <int L>
+SOLVER_INLINE void afterFlipWithGroups(Searching& s, int32_t endColumn) {
   const SolverArrays& a = s.arrays;
   for (int32_t j = endColumn;; j = a.predecessor[j]) {
-    rowChanged(s, j);
+    rowChanged<L>(s, j);
     if (a.predecessor[j] < 0) break;
   }
   PaddingGroups& p = s.groups;

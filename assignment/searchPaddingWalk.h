@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "searchBelowLevel.h"
 #include "searchGroupMembers.h"
 #include "searchPasses.h"
 #include "searchState.h"
@@ -73,7 +74,8 @@ inline void markBlockStale(Searching& s, int32_t k) {
 
 // The compact summary of the block holding word w (a NaN potential stays
 // NaN in it).
-inline const CompactSummary& compactSummary(Searching& s, int32_t w) {
+template <int L>
+SOLVER_INLINE const CompactSummary& compactSummary(Searching& s, int32_t w) {
   PaddingGroups& p = s.groups;
   const int32_t block = w >> p.compactShift;
   CompactSummary& b = p.compactBlocks[block];
@@ -91,7 +93,7 @@ inline const CompactSummary& compactSummary(Searching& s, int32_t w) {
     if (!(u <= b.uMax) && b.uMax == b.uMax) b.uMax = u;
     const double a = std::fabs(u);
     if (!(a <= b.uAbsMax) && b.uAbsMax == b.uAbsMax) b.uAbsMax = a;
-    const double q = leastReducedCost(s, r);
+    const double q = leastReducedCost<L>(s, r);
     if (!(q >= b.qLeast)) b.qLeast = q;
   }
   b.epoch = p.epoch;
@@ -105,12 +107,13 @@ constexpr double nearTie = 0x1p-30;
 // Takes in the row now paired with padding column k (bit `bit` of block b).
 // The summary's greatest and least values only ever take a new row in, so
 // they stay bounds for every row of the block (a NaN stays).
-inline void addRow(Searching& s, BlockSummary& b, int32_t k, int32_t bit) {
+template <int L>
+SOLVER_INLINE void addRow(Searching& s, BlockSummary& b, int32_t k, int32_t bit) {
   const PaddingGroups& p = s.groups;
   const int32_t r = s.arrays.columnMate[k];
   if (r < 0) return;
   const double u = s.arrays.rowPotential[r];
-  const double q = rowLeast(s, r);
+  const double q = rowLeast<L>(s, r);
   if (!(u <= b.uMax) && b.uMax == b.uMax) b.uMax = u;
   const double a = std::fabs(u);
   if (!(a <= b.uAbsMax) && b.uAbsMax == b.uAbsMax) b.uAbsMax = a;
@@ -123,7 +126,8 @@ inline void addRow(Searching& s, BlockSummary& b, int32_t k, int32_t bit) {
   }
 }
 
-inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
+template <int L>
+SOLVER_INLINE const BlockSummary& blockSummary(Searching& s, int32_t w) {
   PaddingGroups& p = s.groups;
   BlockSummary& b = p.blocks[w];
   if (b.epoch == p.epoch) return b;
@@ -135,7 +139,7 @@ inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
   b.additions = 0;
   const int32_t first = s.rows.realColumns + w * 64;
   const int32_t last = first + 64 < s.n ? first + 64 : s.n;
-  for (int32_t k = first; k < last; ++k) addRow(s, b, k, k - first);
+  for (int32_t k = first; k < last; ++k) addRow<L>(s, b, k, k - first);
   b.epoch = p.epoch;
   return b;
 }
@@ -146,7 +150,8 @@ inline const BlockSummary& blockSummary(Searching& s, int32_t w) {
 // taken afresh.
 constexpr int64_t additionsBeforeAfresh = 16;
 
-inline void rowChanged(Searching& s, int32_t k) {
+template <int L>
+SOLVER_INLINE void rowChanged(Searching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
   const int32_t bit = k - s.rows.realColumns;
   if (s.groups.blocks == nullptr) {
@@ -159,7 +164,7 @@ inline void rowChanged(Searching& s, int32_t k) {
     b.epoch = -1;
     return;
   }
-  addRow(s, b, k, bit & 63);
+  addRow<L>(s, b, k, bit & 63);
 }
 
 // What the walk at one level tests rows against.
@@ -229,11 +234,11 @@ SOLVER_INLINE bool reachesLevel(const Searching& s, int32_t r, double level) {
 // that r lowers no group.
 template <int L>
 SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* atLevel, int32_t k, int32_t r,
-                              const WalkLevel& w, Cheapest& best) {
+                              const WalkLevel& w, Cheapest& best, BelowLevel* below) {
   PaddingGroups& p = s.groups;
   const SolverArrays& a = s.arrays;
   if (p.rowNear != nullptr) {
-    rowLeast(s, r);
+    rowLeast<L>(s, r);
     const int32_t* near = p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1);
     const double u = a.rowPotential[r];
     if (near[0] >= 0 && boundHolds(w, std::fabs(u), p.rowRest[r])) {
@@ -247,6 +252,9 @@ SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* a
         if (a.settled[c] != 0) continue;
         const double t = ((row[c] + m) - u) - a.columnPotential[c];
         if (a.pathCost[c] > t) {
+          // The walk's level is that of f's group: a column brought to it
+          // or below is listed for the selection.
+          if (below != nullptr && t <= w.level && !(a.pathCost[c] <= w.level)) listBelow(*below, c);
           a.pathCost[c] = t;
           a.predecessor[c] = k;
           changed = true;
@@ -271,7 +279,7 @@ SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* a
 // level and every unsettled real column (best) above it.
 template <int L>
 SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double level, double xLeast,
-                                Cheapest& best, bool allRealSettled, bool& full) {
+                                Cheapest& best, bool allRealSettled, bool& full, BelowLevel* below) {
   PaddingGroups& p = s.groups;
   const int32_t first = s.rows.realColumns;
   const int32_t f = p.lowestFree;
@@ -297,14 +305,14 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
     if (p.blocks == nullptr) {
       // Compact: as below, without the rows near a tie; with every real
       // column settled, only the groups matter.
-      const CompactSummary& c = compactSummary(s, word);
+      const CompactSummary& c = compactSummary<L>(s, word);
       const bool noGroup = lowersNoGroup(w, c.uMax);
       if (noGroup && (allRealSettled || boundHolds(w, c.uAbsMax, c.qLeast))) continue;
       for (; merged != 0; merged &= merged - 1) {
         const int32_t k = first + word * 64 + __builtin_ctzll(merged);
         const int32_t r = s.arrays.columnMate[k];
         if (!lowersNoGroup(w, s.arrays.rowPotential[r]) ||
-            (!allRealSettled && rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best) != 0)) {
+            (!allRealSettled && rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best, below) != 0)) {
           stop = k;
           done = true;
           break;
@@ -312,7 +320,7 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
       }
       continue;
     }
-    const BlockSummary& b = blockSummary(s, word);
+    const BlockSummary& b = blockSummary<L>(s, word);
     // Both tests are monotone: the block's greatest u and |u| and least q
     // stand for every row of it.
     const bool noGroup = lowersNoGroup(w, b.uMax);
@@ -331,7 +339,7 @@ SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, dou
         break;
       }
       if (allRealSettled || (!((b.lowRows >> bit) & 1) && restHolds)) continue;
-      const int outcome = rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best);
+      const int outcome = rowOnItsOwn<L>(s, gs, atLevel, k, r, w, best, below);
       if (outcome != 0) {
         stop = outcome == 1 ? k : k + 1;
         done = true;

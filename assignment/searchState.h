@@ -49,7 +49,10 @@ constexpr int64_t smallestClass = 32;
 //  - per row, its least reduced cost and the epoch it was taken in (12
 //    bytes), when they fit as well (otherwise the summaries take them from
 //    the costs), and then, when they fit too, the nearColumns real columns
-//    of least reduced cost and the least of the others (28 bytes).
+//    of least reduced cost and the least of the others (28 bytes), and
+//    then, when they fit too, a lower bound on its reduced costs but a few,
+//    with the columns it leaves out, the epoch it holds in and how often it
+//    did not serve (36 bytes, searchBelowLevel.h).
 // Where that does not fit, the same with a CompactSummary (32 bytes) per
 // block of 64, 128, 256 or 512 padding columns, from the whole budget;
 // otherwise the single class of searchPaddingColumns.h.  The rest of the
@@ -95,6 +98,7 @@ struct ScratchLayout {
   int32_t compactShift;      // a compact summary covers 64 << compactShift padding columns
   bool rowLeasts;            // per row least reduced costs kept
   bool nearLists;            // and the columns that give the least few
+  bool rowBounds;            // and per row a bound on its other reduced costs
   int64_t groupStorageWords;
   int32_t classWords;        // tall matrices: one bit per padding column (0: no class)
   int32_t touchedCapacity;   // tall matrices: padding columns listed as no longer in the class
@@ -107,7 +111,7 @@ struct ScratchLayout {
 };
 
 inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers) {
-  ScratchLayout layout{0, 0, 0, 0, false, 0, false, false, 0, 0, 0, 0, 0, 0, 0, 0};
+  ScratchLayout layout{0, 0, 0, 0, false, 0, false, false, false, 0, 0, 0, 0, 0, 0, 0, 0};
   int64_t budget = int64_t{realRows} * int64_t{realColumns};
   if (n > columnsOnStack) {
     layout.eightWords = ((int64_t{n} + 7) / 8 + 7) / 8;
@@ -143,13 +147,17 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
       if (layout.rowLeasts) left -= leastBytes;
       layout.nearLists = layout.rowLeasts && listBytes + fewestSegmentBytes <= left;
       if (layout.nearLists) left -= listBytes;
+      const int64_t boundBytes = int64_t{realRows} * (16 + 4 * (nearColumns + 1));
+      layout.rowBounds = layout.nearLists && boundBytes + fewestSegmentBytes <= left;
+      if (layout.rowBounds) left -= boundBytes;
       int64_t segments = left / int64_t{sizeof(GroupSegment)};
       if (segments > mostSegments) segments = mostSegments;
       layout.groupCapacity = static_cast<int32_t>(groups);
       layout.groupWords = static_cast<int32_t>(groupWords);
       layout.segmentCapacity = static_cast<int32_t>(segments);
       const int64_t bytes = groups * groupWords * 8 + blocksTake + segments * int64_t{sizeof(GroupSegment)} +
-                            (layout.rowLeasts ? leastBytes : 0) + (layout.nearLists ? listBytes : 0);
+                            (layout.rowLeasts ? leastBytes : 0) + (layout.nearLists ? listBytes : 0) +
+                            (layout.rowBounds ? boundBytes : 0);
       layout.groupStorageWords = (bytes + 7) / 8;
       budget -= layout.groupStorageWords * 8;
       words += layout.groupStorageWords;
@@ -237,6 +245,10 @@ struct PaddingGroups {
   int32_t* rowEpoch;  // the epoch its q was taken in, -1: to be taken again
   double* rowRest;   // per row, the least q outside its near columns (null: none kept)
   int32_t* rowNear;  // per row, a count (-1: none) and nearColumns columns
+  double* rowBound;          // per row, a bound on its reduced costs but one (null: none kept)
+  int32_t* rowBoundColumns;  // per row, a count and the nearColumns columns the bound leaves out
+  int32_t* rowBoundEpoch;    // per row, the epoch the bound holds in, -1: none
+  int32_t* rowBoundMisses;   // per row, relaxations it did not spare since it last did
   int64_t epoch;     // advances whenever a real column's potential rises
   int32_t lowestFree;
   double costMax;    // the greatest |cost| of the real block

@@ -10,7 +10,7 @@
 //
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
 // from a seed as one of the kinds of tests/assignment/costKinds.h, wide,
-// tall or square (up to 6 by 400, 120 by 6, 361 by 61 or 101 by 101; with
+// tall or square (up to 6 by 400, 120 by 6, 391 by 91 or 101 by 101; with
 // NaN and infinities up to 6 by 120 or 151 by 61).
 #include <algorithm>
 #include <cstdint>
@@ -85,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         break;
       default:
         // A tall matrix with more real columns, where the walk over the
-        // padding level keeps every row's least reduced cost.
-        columns = 1 + data.ConsumeIntegralInRange<int32_t>(0, 60);
+        // padding level keeps every row's least reduced cost, and more of
+        // them can come to that level than a search lists.
+        columns = 1 + data.ConsumeIntegralInRange<int32_t>(0, finite ? 90 : 60);
         rows = columns + 1 + longSide % (finite ? 300 : 90);
     }
     std::mt19937 random(data.ConsumeIntegral<uint32_t>());

@@ -145,6 +145,38 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
       }
 }
 
+// Tall matrices with more real columns than a search lists at the padding
+// level: rows of one value (each relaxation brings every unsettled real
+// column to the same path cost at once), rows of whole numbers 0 to 2, and
+// uniform rows, from a few columns past that list's size to a few hundred.
+// Then uniform rows with one cell +infinity or NaN, or scaled to near the
+// largest double, where the rows' bounds on their reduced costs give up.
+TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
+  std::mt19937 random(8086u);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> few(0, 2);
+  for (const int32_t columns : {63, 65, 130, 257})
+    for (const int32_t rows : {columns + 1, columns + 40, 2 * columns + 3})
+      for (int pattern = 0; pattern < 6; ++pattern) {
+        if (pattern >= 3 && columns > 130) continue;
+        SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + ", pattern " + std::to_string(pattern));
+        std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+        for (int32_t i = 0; i < rows; ++i) {
+          const double rowValue = pattern == 0 ? unit(random) : static_cast<double>(few(random));
+          for (int32_t j = 0; j < columns; ++j) {
+            double& c = cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
+            c = pattern == 0 ? rowValue : (pattern == 1 ? static_cast<double>(few(random)) : unit(random));
+            if (pattern == 5) c *= 0x1p1020;
+          }
+        }
+        const std::size_t cell = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) * 3 / 5;
+        if (pattern == 3) cost[cell] = std::numeric_limits<double>::infinity();
+        if (pattern == 4) cost[cell] = std::numeric_limits<double>::quiet_NaN();
+        expectSameAsPaddedSquare(cost, rows, columns);
+        if (HasFatalFailure()) return;
+      }
+}
+
 TEST(RectangularAgreement, SquareShapes) {
   expectAgreementOnShapes({{1, 1, 3}, {2, 2, 3}, {5, 5, 3}, {8, 8, 3}, {13, 13, 2}, {31, 31, 2}, {64, 64, 2},
                            {65, 65, 1}, {130, 130, 1}},
