@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "searchColumnTiles.h"
 #include "searchPaddingColumns.h"
 #include "searchPaddingGroups.h"
 #include "searchPaddingRows.h"
@@ -31,7 +32,9 @@
 //    settles members in bulk where their relaxations provably change
 //    nothing the search reads (searchPaddingGroups.h); where the groups do
 //    not fit their storage, the padding columns still alike are one class
-//    (searchPaddingColumns.h).
+//    (searchPaddingColumns.h);
+//  - a relaxation steps over the tiles of 64 columns in which it provably
+//    changes nothing (searchColumnTiles.h).
 
 namespace {
 
@@ -52,6 +55,7 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   bool sawNaN = false;
   int32_t best = startPaths<L>(rowOf(s.rows, startRow), u[startRow], v, n, pathCost, a.predecessor, settled,
                                s.settledInEight, sawNaN);
+  if (s.tiles.on) startColumnTiles<L>(s.tiles, v, n);
 
   // The selection.  Relaxing never makes a path cost NaN (a NaN t replaces
   // nothing), so without NaN at the start the cheapest column is the one the
@@ -74,6 +78,7 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   int32_t j = choose();
   for (;;) {
     settle(s, j);
+    settledInTile(s.tiles, j);
     if (columnMate[j] == -1) return j;
     const double m = pathCost[j];
     const int32_t i = columnMate[j];
@@ -108,7 +113,13 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       continue;
     }
     const CostRow row = rowOf(s.rows, i);
-    best = relaxAndSelect<L>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled, s.settledInEight);
+    if (s.tiles.on) {
+      const double* least = paddingRow ? nullptr : leastCosts<L>(s.tiles, row, i, n);
+      best = relaxAndSelectTiles<L>(s.tiles, row, least, m, u[i], j, v, n, pathCost, a.predecessor, settled,
+                                    s.settledInEight);
+    } else {
+      best = relaxAndSelect<L>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled, s.settledInEight);
+    }
     if (paddingRow) remember(memo, u[i], m);
     j = choose();
   }
@@ -245,7 +256,8 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
               false,
               {nullptr, nullptr, nullptr, nullptr, 0, 0},
               {false, 0, nullptr, nullptr, 0, 0, 0},
-              PaddingGroups{}};
+              PaddingGroups{},
+              ColumnTiles{}};
   if (layout.levelWords > 0) {
     s.ties = true;
     s.records.level = scratch + layout.eightWords + layout.groupStorageWords + layout.classWords + layout.touchedWords;
@@ -275,6 +287,7 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
     for (int32_t w = 0; w < layout.classWords; ++w) c.members[w] = ~uint64_t{0};
     if (paddingColumns % 64 != 0) c.members[layout.classWords - 1] = (uint64_t{1} << (paddingColumns % 64)) - 1;
   }
+  if (layout.tileWords > 0) placeColumnTiles(s.tiles, scratch + layout.tileOffset, rows.realRows, n);
   if (layout.groupCapacity > 0 && rows.squareRows == nullptr) startGroups(s, layout, scratch + layout.eightWords);
   int32_t startRow = 0;
   while (pairedCount < n) {
