@@ -55,7 +55,6 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   bool sawNaN = false;
   int32_t best = startPaths<L>(rowOf(s.rows, startRow), u[startRow], v, n, pathCost, a.predecessor, settled,
                                s.settledInEight, sawNaN);
-  if (s.tiles.on) startColumnTiles<L>(s.tiles, v, n);
 
   // The selection.  Relaxing never makes a path cost NaN (a NaN t replaces
   // nothing), so without NaN at the start the cheapest column is the one the
@@ -71,6 +70,11 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
     return best;
   };
 
+  // The tiles are taken up once a search has run a while (searchColumnTiles.h).
+  bool tiled = false;
+  bool tilesGivenUp = false;
+  int32_t untiledRelaxations = 0;
+  int32_t tiledRelaxations = 0;
   RelaxationMemo memo{};
   double level = infinity;  // the path cost of the selections in a row, and how many
   int32_t onLevel = 0;
@@ -78,7 +82,7 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   int32_t j = choose();
   for (;;) {
     settle(s, j);
-    settledInTile(s.tiles, j);
+    if (tiled) settledInTile(s.tiles, j);
     if (columnMate[j] == -1) return j;
     const double m = pathCost[j];
     const int32_t i = columnMate[j];
@@ -113,10 +117,18 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       continue;
     }
     const CostRow row = rowOf(s.rows, i);
-    if (s.tiles.on) {
+    if (s.tiles.on && !tiled && !tilesGivenUp && ++untiledRelaxations > relaxationsBeforeTiles) {
+      startColumnTiles<L>(s.tiles, v, n);
+      tiled = true;
+    }
+    if (tiled) {
       const double* least = paddingRow ? nullptr : leastCosts<L>(s.tiles, row, i, n);
       best = relaxAndSelectTiles<L>(s.tiles, row, least, m, u[i], j, v, n, pathCost, a.predecessor, settled,
                                     s.settledInEight);
+      if (++tiledRelaxations % relaxationsPerReview == 0 && !tilesWorthKeeping(s.tiles)) {
+        tiled = false;
+        tilesGivenUp = true;
+      }
     } else {
       best = relaxAndSelect<L>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled, s.settledInEight);
     }
