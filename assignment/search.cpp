@@ -117,7 +117,7 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       continue;
     }
     const CostRow row = rowOf(s.rows, i);
-    if (s.tiles.on && !tiled && !tilesGivenUp && ++untiledRelaxations > relaxationsBeforeTiles) {
+    if (s.tiles.on && !tiled && !tilesGivenUp && ++untiledRelaxations > relaxationsBeforeTakingUp(s.tiles)) {
       startColumnTiles<L>(s.tiles, v, n);
       tiled = true;
     }
@@ -125,7 +125,7 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       const double* least = paddingRow ? nullptr : leastCosts<L>(s.tiles, row, i, n);
       best = relaxAndSelectTiles<L>(s.tiles, row, least, m, u[i], j, v, n, pathCost, a.predecessor, settled,
                                     s.settledInEight);
-      if (++tiledRelaxations % relaxationsPerReview == 0 && !tilesWorthKeeping(s.tiles)) {
+      if (++tiledRelaxations % relaxationsPerReview == 0 && !reviewTiles(s.tiles)) {
         tiled = false;
         tilesGivenUp = true;
       }

@@ -67,6 +67,7 @@ constexpr int32_t relaxationsBeforeTiles = 32;
 // right after it was relaxed costs a look at its path costs).  Giving up
 // changes nothing the plain pass reads.
 constexpr int32_t relaxationsPerReview = 32;
+constexpr int32_t mostDelays = 6;
 
 struct ColumnTiles {
   bool on;
@@ -80,6 +81,7 @@ struct ColumnTiles {
   int32_t* toRelax;       // the tiles a relaxation looks at
   int64_t passedOver;     // tiles passed over and relaxed since the search took them up
   int64_t relaxed;
+  int32_t givenUpInARow;  // searches that gave the tiles up since one kept them
   uint8_t* state;         // per tile: tileStale, tileRelaxed or tileKept
 };
 
@@ -90,7 +92,21 @@ constexpr uint8_t tileStale = 0;
 constexpr uint8_t tileRelaxed = 1;
 constexpr uint8_t tileKept = 2;
 
-inline bool tilesWorthKeeping(const ColumnTiles& c) { return c.passedOver >= c.relaxed; }
+// Whether the tiles are worth keeping, at a review; searches that give them
+// up one after the other take them up later and later (up to 64 times
+// later), until one keeps them again.
+inline bool reviewTiles(ColumnTiles& c) {
+  const bool keep = c.passedOver >= c.relaxed;
+  if (keep)
+    c.givenUpInARow = 0;
+  else if (c.givenUpInARow < mostDelays)
+    ++c.givenUpInARow;
+  return keep;
+}
+
+inline int32_t relaxationsBeforeTakingUp(const ColumnTiles& c) {
+  return relaxationsBeforeTiles << c.givenUpInARow;
+}
 
 inline int64_t columnTileCount(int32_t n) { return (int64_t{n} + tileColumns - 1) / tileColumns; }
 
@@ -115,6 +131,7 @@ inline void placeColumnTiles(ColumnTiles& c, uint64_t* storage, int32_t realRows
   c.state = reinterpret_cast<uint8_t*>(c.toRelax + tiles);
   c.rowTaken = c.state + tiles;
   for (int32_t i = 0; i < realRows; ++i) c.rowTaken[i] = 0;
+  c.givenUpInARow = 0;
 }
 
 // The L costs of the columns from k on: loaded, paddingCost, or, for the one
