@@ -82,6 +82,7 @@ struct ColumnTiles {
   int64_t passedOver;     // tiles passed over and relaxed since the search took them up
   int64_t relaxed;
   int32_t givenUpInARow;  // searches that gave the tiles up since one kept them
+  bool lastKept;          // the last review kept them
   uint8_t* state;         // per tile: tileStale, tileRelaxed or tileKept
 };
 
@@ -94,9 +95,11 @@ constexpr uint8_t tileKept = 2;
 
 // Whether the tiles are worth keeping, at a review; searches that give them
 // up one after the other take them up later and later (up to 64 times
-// later), until one keeps them again.
+// later), until one keeps them again; after a review that kept them, the
+// next search takes them up from its first relaxation.
 inline bool reviewTiles(ColumnTiles& c) {
   const bool keep = c.passedOver >= c.relaxed;
+  c.lastKept = keep;
   if (keep)
     c.givenUpInARow = 0;
   else if (c.givenUpInARow < mostDelays)
@@ -105,7 +108,7 @@ inline bool reviewTiles(ColumnTiles& c) {
 }
 
 inline int32_t relaxationsBeforeTakingUp(const ColumnTiles& c) {
-  return relaxationsBeforeTiles << c.givenUpInARow;
+  return c.lastKept ? 0 : relaxationsBeforeTiles << c.givenUpInARow;
 }
 
 inline int64_t columnTileCount(int32_t n) { return (int64_t{n} + tileColumns - 1) / tileColumns; }
@@ -132,6 +135,7 @@ inline void placeColumnTiles(ColumnTiles& c, uint64_t* storage, int32_t realRows
   c.rowTaken = c.state + tiles;
   for (int32_t i = 0; i < realRows; ++i) c.rowTaken[i] = 0;
   c.givenUpInARow = 0;
+  c.lastKept = false;
 }
 
 // The L costs of the columns from k on: loaded, paddingCost, or, for the one
