@@ -103,7 +103,11 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
         nextLook = firstLookAtLevel;
       }
       if (onLevel == nextLook) {
-        if (markLevel(n, m, pathCost, settled, columnMate, s.records.level)) return endOnLevel<L>(s, j, m, memo);
+        if (markLevel(n, m, pathCost, settled, columnMate, s.records.level)) {
+          // The last level's relaxations step over tiles by their vMost.
+          if (s.tiles.on) startColumnTiles<L>(s.tiles, v, n);
+          return endOnLevel<L>(s, j, m, memo);
+        }
         nextLook *= 2;
       }
     }

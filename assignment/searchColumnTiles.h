@@ -332,6 +332,53 @@ SOLVER_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, const CostRow& row, co
   return cheapestOf<L>(a);
 }
 
+// relaxAtLevel (searchPasses.h) over the tiles where a column can reach the
+// level m: with B = ((least cost + m) - u) - vMost as above, every t of the
+// tile that is not NaN is at least B, so when B > m no t equals m and the
+// tile is left as it is (a NaN t equals nothing).  vMost must have been
+// taken in this search.  least: the row's least costs, null for a padding
+// row.
+template <int L>
+SOLVER_INLINE void relaxAtLevelTiles(const ColumnTiles& c, const CostRow& row, const double* least, double m,
+                                     double u, int32_t j, const double* columnPotential, int32_t n,
+                                     double* pathCost, int32_t* predecessor, const int32_t* settled,
+                                     const uint8_t* settledInEight, uint64_t* level) {
+  auto take = [&](int32_t k, double t) SOLVER_LAMBDA {
+    pathCost[k] = t;
+    predecessor[k] = j;
+    level[k >> 6] |= uint64_t{1} << (k & 63);
+  };
+  [[maybe_unused]] Doubles<L> mm{};
+  [[maybe_unused]] Doubles<L> uu{};
+  if constexpr (L > 1) {
+    mm = splat<L>(m);
+    uu = splat<L>(u);
+  }
+  for (int32_t t = 0; t < c.count; ++t) {
+    const double tileLeast = least != nullptr ? least[t] : paddingCost;
+    if (((tileLeast + m) - u) - c.vMost[t] > m) continue;
+    const int32_t from = t * tileColumns;
+    const int32_t to = from + tileColumns < n ? from + tileColumns : n;
+    int32_t k = from;
+    if constexpr (L > 1) {
+      for (; k + L <= to; k += L) {
+        if (allSettled<L>(settledInEight, k)) continue;
+        const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
+        const Doubles<L> tt = ((costsFrom<L>(row, k) + mm) - uu) - loadDoubles<L>(columnPotential + k);
+        const Masks<L> taken = open & (loadDoubles<L>(pathCost + k) > tt) & (tt == mm);
+        if (!anyLane<L>(taken)) continue;
+        for (int l = 0; l < L; ++l)
+          if (taken[l]) take(k + l, tt[l]);
+      }
+    }
+    for (; k < to; ++k) {
+      if (settled[k] != 0) continue;
+      const double tk = ((costAt(row, k) + m) - u) - columnPotential[k];
+      if (pathCost[k] > tk && tk == m) take(k, tk);
+    }
+  }
+}
+
 // A column of tile j / tileColumns was settled: its kept cheapest column may
 // be that one.
 inline void settledInTile(ColumnTiles& c, int32_t j) {

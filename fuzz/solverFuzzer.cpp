@@ -60,7 +60,8 @@ CostMatrix spelledOut(FuzzedDataProvider& data, bool& exact) {
 CostMatrix drawn(FuzzedDataProvider& data) {
   const std::vector<costkinds::Kind>& kinds = costkinds::allKinds();
   const costkinds::Kind kind = kinds[data.ConsumeIntegralInRange<size_t>(0, kinds.size() - 1)];
-  const int32_t n = data.ConsumeIntegralInRange<int32_t>(1, 150);
+  // Up to 260, past the four tiles of 64 columns from which the searches use them.
+  const int32_t n = data.ConsumeIntegralInRange<int32_t>(1, 260);
   std::mt19937 random(data.ConsumeIntegral<uint32_t>());
   std::vector<double> cells = costkinds::drawCosts(kind, n, n, random);
   // A few cells overwritten with any double.
