@@ -34,7 +34,8 @@
 //    not fit their storage, the padding columns still alike are one class
 //    (searchPaddingColumns.h);
 //  - a relaxation steps over the tiles of 64 columns in which it provably
-//    changes nothing (searchColumnTiles.h).
+//    changes nothing, and so do those of the tie shortcut's last level
+//    (searchColumnTiles.h).
 
 namespace {
 
