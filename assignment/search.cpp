@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "searchColumnTiles.h"
 #include "searchPaddingColumns.h"
 #include "searchPaddingGroups.h"
 #include "searchPaddingRows.h"
@@ -36,7 +37,10 @@
 //    start relaxations write only the real columns they bring to the level
 //    of the lowest unpaired padding column's group (searchBelowLevel.h);
 //    where the groups do not fit their storage, the padding columns still
-//    alike are one class (searchPaddingColumns.h).
+//    alike are one class (searchPaddingColumns.h);
+//  - a relaxation steps over the tiles of 64 columns in which it provably
+//    changes nothing, and so do those of the tie shortcut's last level
+//    (searchColumnTiles.h).
 
 namespace {
 
@@ -72,6 +76,11 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
     return best;
   };
 
+  // The tiles are taken up once a search has run a while (searchColumnTiles.h).
+  bool tiled = false;
+  bool tilesGivenUp = false;
+  int32_t untiledRelaxations = 0;
+  int32_t tiledRelaxations = 0;
   RelaxationMemo memo{};
   double level = infinity;  // the path cost of the selections in a row, and how many
   int32_t onLevel = 0;
@@ -80,6 +89,7 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
   const bool aside = s.settledCosts.costs != nullptr;
   for (;;) {
     settle(s, j);
+    if (tiled) settledInTile(s.tiles, j);
     const double m = pathCost[j];
     if (columnMate[j] == -1) {
       if (aside) restoreSettledCosts(s);
@@ -104,7 +114,11 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
         nextLook = firstLookAtLevel;
       }
       if (onLevel == nextLook) {
-        if (markLevel(n, m, pathCost, settled, columnMate, s.records.level)) return endOnLevel<L>(s, j, m, memo);
+        if (markLevel(n, m, pathCost, settled, columnMate, s.records.level)) {
+          // The last level's relaxations step over tiles by their vMost.
+          if (s.tiles.on) startColumnTiles<L>(s.tiles, v, n);
+          return endOnLevel<L>(s, j, m, memo);
+        }
         nextLook *= 2;
       }
     }
@@ -118,10 +132,23 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
       continue;
     }
     const CostRow row = rowOf(s.rows, i);
-    if (aside)
+    if (s.tiles.on && !tiled && !tilesGivenUp && ++untiledRelaxations > relaxationsBeforeTakingUp(s.tiles)) {
+      startColumnTiles<L>(s.tiles, v, n);
+      tiled = true;
+    }
+    if (tiled) {
+      const double* least = paddingRow ? nullptr : leastCosts<L>(s.tiles, row, i, n);
+      best = relaxAndSelectTiles<L>(s.tiles, row, least, m, u[i], j, v, n, pathCost, a.predecessor, settled,
+                                    s.settledInEight);
+      if (++tiledRelaxations % relaxationsPerReview == 0 && !reviewTiles(s.tiles)) {
+        tiled = false;
+        tilesGivenUp = true;
+      }
+    } else if (aside) {
       best = relaxAndSelect<L, true>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled, s.settledInEight);
-    else
+    } else {
       best = relaxAndSelect<L>(row, m, u[i], j, v, n, pathCost, a.predecessor, settled, s.settledInEight);
+    }
     if (paddingRow) remember(memo, u[i], m);
     j = choose();
   }
@@ -276,7 +303,8 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
               {nullptr, nullptr, nullptr, nullptr, 0, 0},
               {false, 0, nullptr, nullptr, 0, 0, 0},
               PaddingGroups{},
-              {nullptr, nullptr, 0}};
+              {nullptr, nullptr, 0},
+              ColumnTiles{}};
   if (layout.settledCostWords > 0) {
     uint64_t* at = scratch + layout.eightWords + layout.groupStorageWords + layout.classWords + layout.touchedWords;
     s.settledCosts.costs = reinterpret_cast<double*>(at);
@@ -311,6 +339,7 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
     for (int32_t w = 0; w < layout.classWords; ++w) c.members[w] = ~uint64_t{0};
     if (paddingColumns % 64 != 0) c.members[layout.classWords - 1] = (uint64_t{1} << (paddingColumns % 64)) - 1;
   }
+  if (layout.tileWords > 0) placeColumnTiles(s.tiles, scratch + layout.tileOffset, rows.realRows, n);
   if (layout.groupCapacity > 0 && rows.squareRows == nullptr) startGroups(s, layout, scratch + layout.eightWords);
   int32_t startRow = 0;
   while (pairedCount < n) {

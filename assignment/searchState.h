@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "search.h"
+#include "searchColumnTiles.h"
 #include "searchPasses.h"
 
 namespace searching {
@@ -32,7 +33,10 @@ constexpr int64_t smallestRecord = 16;
 //    when fewer than smallestRecord fit);
 //  - otherwise, when it fits, a double and a 32-bit index per column: the
 //    settled columns of a search and their path costs
-//    (searchSettledCosts.h).
+//    (searchSettledCosts.h);
+//  - the tiles of columns (searchColumnTiles.h): per real row the least cost
+//    of each tile of 64 columns, and a few numbers per tile, when they take
+//    at most half of what the items before the tie shortcut leave.
 constexpr int32_t columnsOnStack = 64;
 
 // Fewer padding columns than this are not worth a class of their own.
@@ -107,11 +111,13 @@ struct ScratchLayout {
   int32_t capacity;          // columns per row record, 0: no records
   int32_t settledCostWords;  // not whole numbers: the settled columns' path costs, n doubles and
                              // n indices (0: none)
+  int64_t tileWords;         // the tiles of columns (0: none)
+  int64_t tileOffset;        // in words from the start
   std::size_t bytes;
 };
 
 inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_t n, bool wholeNumbers) {
-  ScratchLayout layout{0, 0, 0, 0, false, 0, false, false, false, 0, 0, 0, 0, 0, 0, 0, 0};
+  ScratchLayout layout{0, 0, 0, 0, false, 0, false, false, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   int64_t budget = int64_t{realRows} * int64_t{realColumns};
   if (n > columnsOnStack) {
     layout.eightWords = ((int64_t{n} + 7) / 8 + 7) / 8;
@@ -181,6 +187,13 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
       words += classWords + layout.touchedWords;
     }
   }
+  if (columnTileCount(n) >= fewestTiles) {
+    const int64_t tileBytes = columnTileBytes(realRows, n);
+    if (tileBytes <= budget / 2) {
+      layout.tileWords = (tileBytes + 7) / 8;
+      budget -= layout.tileWords * 8;
+    }
+  }
   const int64_t levelWords = (int64_t{n} + 63) / 64;
   if (wholeNumbers && n >= 2 && levelWords * 8 <= budget) {
     layout.levelWords = static_cast<int32_t>(levelWords);
@@ -198,6 +211,8 @@ inline ScratchLayout scratchLayout(int32_t realRows, int32_t realColumns, int32_
     layout.settledCostWords = static_cast<int32_t>(settledCostWords);
     words += settledCostWords;
   }
+  layout.tileOffset = words;
+  words += layout.tileWords;
   layout.bytes = static_cast<std::size_t>(words * 8);
   return layout;
 }
@@ -274,6 +289,7 @@ struct Searching {
   PaddingClass padding;
   PaddingGroups groups;
   SettledCosts settledCosts;
+  ColumnTiles tiles;
 };
 
 inline void settle(Searching& s, int32_t j) {

@@ -133,8 +133,15 @@ SOLVER_INLINE int32_t relaxOnLevel(Searching& s, int32_t j, double m, Relaxation
   }
   // No record: look at every column.  The lowest word that may have gained a
   // mark is then simply the first.
-  relaxAtLevel<L>(rowOf(s.rows, i), m, u, j, a.columnPotential, n, a.pathCost, a.predecessor, a.settled,
-                  s.settledInEight, level);
+  const CostRow row = rowOf(s.rows, i);
+  if (s.tiles.on) {
+    const double* least = i < s.rows.realRows ? leastCosts<L>(s.tiles, row, i, n) : nullptr;
+    relaxAtLevelTiles<L>(s.tiles, row, least, m, u, j, a.columnPotential, n, a.pathCost, a.predecessor, a.settled,
+                         s.settledInEight, level);
+    return 0;
+  }
+  relaxAtLevel<L>(row, m, u, j, a.columnPotential, n, a.pathCost, a.predecessor, a.settled, s.settledInEight,
+                  level);
   return 0;
 }
 

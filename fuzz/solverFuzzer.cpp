@@ -60,7 +60,8 @@ CostMatrix spelledOut(FuzzedDataProvider& data, bool& exact) {
 CostMatrix drawn(FuzzedDataProvider& data) {
   const std::vector<costkinds::Kind>& kinds = costkinds::allKinds();
   const costkinds::Kind kind = kinds[data.ConsumeIntegralInRange<size_t>(0, kinds.size() - 1)];
-  const int32_t n = data.ConsumeIntegralInRange<int32_t>(1, 150);
+  // Up to 260, past the four tiles of 64 columns from which the searches use them.
+  const int32_t n = data.ConsumeIntegralInRange<int32_t>(1, 260);
   std::mt19937 random(data.ConsumeIntegral<uint32_t>());
   std::vector<double> cells = costkinds::drawCosts(kind, n, n, random);
   // A few cells overwritten with any double.
@@ -71,12 +72,30 @@ CostMatrix drawn(FuzzedDataProvider& data) {
   return costkinds::asRows(cells, n, false);
 }
 
+// The matrix of an evaluation whose references contend for estimates, big
+// enough for the searches' tiles of columns, with any doubles in a few cells.
+CostMatrix contested(FuzzedDataProvider& data) {
+  const int32_t references = data.ConsumeIntegralInRange<int32_t>(60, 260);
+  const int32_t estimates = data.ConsumeIntegralInRange<int32_t>(60, 260);
+  const double fraction = data.ConsumeBool() ? 0.0 : 0.5;
+  std::mt19937 random(data.ConsumeIntegral<uint32_t>());
+  CostMatrix cost = costkinds::contestedEvaluation(references, estimates, fraction, 0.0, 0, random);
+  const size_t n = cost.size();
+  while (data.remaining_bytes() >= 5) {
+    const size_t i = data.ConsumeIntegralInRange<size_t>(0, n - 1);
+    const size_t j = data.ConsumeIntegralInRange<size_t>(0, n - 1);
+    cost[i][j] = fuzzvalues::anyDouble(data);
+  }
+  return cost;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
   bool exact = false;
-  const CostMatrix cost = data.ConsumeBool() ? drawn(data) : spelledOut(data, exact);
+  const int mode = data.ConsumeIntegralInRange<int>(0, 4);
+  const CostMatrix cost = mode == 0 ? contested(data) : mode <= 2 ? drawn(data) : spelledOut(data, exact);
   const size_t n = cost.size();
 
   std::vector<int32_t> expectedRows;

@@ -5,6 +5,7 @@
 // cells, rows and columns, signed zeros, the greedy tolerance, padding
 // costs), drawn column-major for any shape.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -171,5 +172,41 @@ inline std::vector<std::vector<double>> asRows(const std::vector<double>& column
           columnMajor[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(n)];
   return rows;
 }
+
+// The matrix an evaluation of trajectories builds, references x estimates
+// pair costs beside "leave" blocks (lengths on the diagonal, a large cost
+// elsewhere) and a zero block, with the references contending for estimates,
+// so that long searches run through rows made mostly of one large cost.
+// `fraction` is added to the pair costs (0: whole numbers); `special` is put
+// into one cell, one row of the pair block, or nowhere.
+inline std::vector<std::vector<double>> contestedEvaluation(int32_t references, int32_t estimates, double fraction, double special,
+                               int where, std::mt19937& random) {
+  const int32_t n = references + estimates;
+  const auto at = [](int32_t k) { return static_cast<std::size_t>(k); };
+  std::vector<std::vector<double>> cost(at(n), std::vector<double>(at(n), 0.0));
+  std::uniform_int_distribution<int> length(10, 900);
+  std::vector<double> lengths(at(n));
+  for (double& l : lengths) l = length(random);
+  std::uniform_int_distribution<int32_t> anyEstimate(0, estimates - 1);
+  for (int32_t r = 0; r < references; ++r) {
+    for (int32_t e = 0; e < estimates; ++e) cost[at(r)][at(e)] = lengths[at(r)] + lengths[at(references + e)] + fraction;
+    for (int o = 0; o < 6; ++o) {
+      const int32_t e = anyEstimate(random);
+      const double shortest = std::min(lengths[at(r)], lengths[at(references + e)]);
+      cost[at(r)][at(e)] -= 2.0 * std::uniform_int_distribution<int>(0, static_cast<int>(shortest))(random);
+    }
+    for (int32_t k = 0; k < references; ++k) cost[at(r)][at(estimates + k)] = k == r ? lengths[at(r)] : 1e7;
+  }
+  for (int32_t e = 0; e < estimates; ++e) {
+    for (int32_t k = 0; k < estimates; ++k)
+      cost[at(references + e)][at(k)] = k == e ? lengths[at(references + e)] : 1e7;
+    for (int32_t k = 0; k < references; ++k) cost[at(references + e)][at(estimates + k)] = (k + e) % 5 == 0 ? -0.0 : 0.0;
+  }
+  if (where == 1) cost[at(anyEstimate(random) % references)][at(anyEstimate(random))] = special;
+  if (where == 2)
+    for (int32_t e = 0; e < estimates; ++e) cost[at(references / 2)][at(e)] = special;
+  return cost;
+}
+
 
 }  // namespace costkinds

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -207,3 +208,29 @@ TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
 }
 
 }  // namespace
+
+// Long searches through rows of one large cost, where relaxations step over
+// tiles of columns: whole numbers and not, with NaN and infinities in a cell
+// or a row, sizes around multiples of the tiles.
+TEST(SolverAgreement, ContestedEvaluationMatrices) {
+  std::mt19937 random(31337u);
+  const double notANumber = std::numeric_limits<double>::quiet_NaN();
+  const double infinite = std::numeric_limits<double>::infinity();
+  struct Case {
+    int32_t references, estimates;
+    double fraction;
+    double special;
+    int where;
+  };
+  const Case cases[] = {{150, 150, 0.0, 0.0, 0},  {200, 121, 0.0, 0.0, 0},  {128, 192, 0.5, 0.0, 0},
+                        {300, 340, 0.0, 0.0, 0},  {170, 140, 0.0, notANumber, 1},  {160, 161, 0.25, infinite, 1},
+                        {190, 150, 0.0, -infinite, 1}, {140, 150, 0.0, infinite, 2},  {150, 140, 0.0, notANumber, 2},
+                        {257, 200, 0.0, 0.0, 0},  {100, 420, 0.0, 0.0, 0},  {420, 100, 0.75, 0.0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.references) + " x " + std::to_string(c.estimates) + ", fraction " +
+                 std::to_string(c.fraction) + ", special " + std::to_string(c.special) + " at " +
+                 std::to_string(c.where));
+    expectSameAsReference(costkinds::contestedEvaluation(c.references, c.estimates, c.fraction, c.special, c.where, random));
+    if (HasFatalFailure()) return;
+  }
+}

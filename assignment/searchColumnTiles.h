@@ -1,0 +1,388 @@
+#pragma once
+
+// Relaxations that step over tiles of 64 columns which provably change
+// nothing.  Internal to search.cpp.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "paddingCost.h"
+#include "searchPasses.h"
+
+namespace searching {
+
+using namespace searchpasses;
+
+// Tiles of columns
+//
+// The columns are cut into tiles of tileColumns.  Per real row, the least
+// cost of each tile (NaN costs left out, +infinity when none is left) is
+// taken the first time the row is relaxed; padding rows cost paddingCost in
+// every tile.  Per tile a search keeps
+//   - most:   a number no path cost (NaN ones left out) of an unsettled
+//             column of the tile is above,
+//   - cheapest: the tile's cheapest unsettled column (value below +infinity,
+//             lowest index among equals), as a relaxation's selection sees it,
+//             taken when a relaxation first passes the tile over,
+//   - vMost:  the greatest column potential of the tile (NaN left out),
+//   - state:  whether most and cheapest are still to be taken.
+//
+// A relaxation through row i (potential u) at path cost m computes, for an
+// unsettled column k,  t = ((cost(i, k) + m) - u) - v[k]  and replaces
+// pathCost[k] by it when pathCost[k] > t.  For a tile with least cost c, let
+//   B = ((c + m) - u) - vMost.
+// If most <= B (so B is not NaN), the relaxation changes nothing in the tile:
+// a column whose t or path cost is NaN is never changed; otherwise t is not
+// NaN, so neither are cost(i, k) and v[k], and cost(i, k) >= c and
+// v[k] <= vMost.  Each of the three roundings is monotone (a sum or difference
+// of numbers that are not NaN, where the exact result is defined, rounds
+// to a value that does not fall when the left operand grows or the right one
+// of a difference falls), and the results on both sides are not NaN, so step
+// by step  c + m <= cost(i, k) + m,  then minus u,  then B <= t.  So
+// pathCost[k] <= most <= B <= t, and the comparison fails.
+//
+// A tile so passed over keeps its path costs and, since it was last relaxed,
+// its unsettled columns (a tile is made stale as soon as one of its columns
+// is settled), so its cheapest column is the one kept; the selection takes
+// the least of the tiles' cheapest columns and of the relaxed columns by
+// value, then index, which is the cheapest of all columns, lowest index
+// among equals, as one scan finds it.  A tile that is looked at is relaxed
+// exactly as relaxAndSelect does it, and its most is taken afresh.  At the start of a search every tile is stale
+// and vMost is taken from the potentials, which stay fixed until the search
+// ends.  (A search may also take the tiles up part way; see below.)
+constexpr int32_t tileColumns = 64;
+
+// Fewer tiles than this are not worth the bookkeeping.
+constexpr int32_t fewestTiles = 4;
+
+// A search takes the tiles up after this many relaxations, from the next
+// one on: every tile is then made stale, so it does not matter what they
+// held before.  Short searches, which would relax every tile once or twice
+// anyway, are left as they are.
+constexpr int32_t relaxationsBeforeTiles = 32;
+
+// Every so many relaxations with the tiles, a search that passed over fewer
+// tiles than it relaxed gives them up for the rest of the search (a relaxed
+// tile costs a little more than the plain pass, and a tile passed over
+// right after it was relaxed costs a look at its path costs).  Giving up
+// changes nothing the plain pass reads.
+constexpr int32_t relaxationsPerReview = 32;
+constexpr int32_t mostDelays = 6;
+
+struct ColumnTiles {
+  bool on;
+  int32_t count;          // tiles: (n + tileColumns - 1) / tileColumns
+  double* rowLeast;       // per real row, count least costs
+  uint8_t* rowTaken;      // per real row: its least costs are taken
+  double* most;           // per tile
+  double* cheapestValue;  // per tile, when kept
+  int32_t* cheapestIndex; // per tile, when kept; -1: none
+  double* vMost;          // per tile
+  int32_t* toRelax;       // the tiles a relaxation looks at
+  int64_t passedOver;     // tiles passed over and relaxed since the search took them up
+  int64_t relaxed;
+  int32_t givenUpInARow;  // searches that gave the tiles up since one kept them
+  bool lastKept;          // the last review kept them
+  uint8_t* state;         // per tile: tileStale, tileRelaxed or tileKept
+};
+
+// A tile is stale (most and cheapest to be taken), relaxed (most taken by
+// the last relaxation that looked at it; cheapest to be taken when one
+// passes it over) or kept (cheapest taken too).
+constexpr uint8_t tileStale = 0;
+constexpr uint8_t tileRelaxed = 1;
+constexpr uint8_t tileKept = 2;
+
+// Whether the tiles are worth keeping, at a review; searches that give them
+// up one after the other take them up later and later (up to 64 times
+// later), until one keeps them again; after a review that kept them, the
+// next search takes them up from its first relaxation.
+inline bool reviewTiles(ColumnTiles& c) {
+  const bool keep = c.passedOver >= c.relaxed;
+  c.lastKept = keep;
+  if (keep)
+    c.givenUpInARow = 0;
+  else if (c.givenUpInARow < mostDelays)
+    ++c.givenUpInARow;
+  return keep;
+}
+
+inline int32_t relaxationsBeforeTakingUp(const ColumnTiles& c) {
+  return c.lastKept ? 0 : relaxationsBeforeTiles << c.givenUpInARow;
+}
+
+inline int64_t columnTileCount(int32_t n) { return (int64_t{n} + tileColumns - 1) / tileColumns; }
+
+// Bytes of the tiles' storage: the per-row least costs, then the per-tile
+// state; the bytes last.
+inline int64_t columnTileBytes(int32_t realRows, int32_t n) {
+  const int64_t tiles = columnTileCount(n);
+  return int64_t{realRows} * tiles * 8 + tiles * (8 + 8 + 8) + tiles * (4 + 4) + tiles + int64_t{realRows};
+}
+
+inline void placeColumnTiles(ColumnTiles& c, uint64_t* storage, int32_t realRows, int32_t n) {
+  const int64_t tiles = columnTileCount(n);
+  c.on = true;
+  c.count = static_cast<int32_t>(tiles);
+  double* doubles = reinterpret_cast<double*>(storage);
+  c.rowLeast = doubles;
+  c.most = doubles + int64_t{realRows} * tiles;
+  c.cheapestValue = c.most + tiles;
+  c.vMost = c.cheapestValue + tiles;
+  c.cheapestIndex = reinterpret_cast<int32_t*>(c.vMost + tiles);
+  c.toRelax = c.cheapestIndex + tiles;
+  c.state = reinterpret_cast<uint8_t*>(c.toRelax + tiles);
+  c.rowTaken = c.state + tiles;
+  for (int32_t i = 0; i < realRows; ++i) c.rowTaken[i] = 0;
+  c.givenUpInARow = 0;
+  c.lastKept = false;
+}
+
+// The L costs of the columns from k on: loaded, paddingCost, or, for the one
+// block that straddles the end of the real columns, lane by lane.
+template <int L>
+SOLVER_INLINE Doubles<L> costsFrom(const CostRow& row, int32_t k) {
+  if (k + L <= row.realCount) return loadDoubles<L>(row.real + k);
+  if (k >= row.realCount) return splat<L>(paddingCost);
+  Doubles<L> c;
+  for (int l = 0; l < L; ++l) c[l] = costAt(row, k + l);
+  return c;
+}
+
+template <int L>
+SOLVER_INLINE double leastLane(const Doubles<L>& x) {
+  double least = x[0];
+  for (int l = 1; l < L; ++l) least = x[l] < least ? x[l] : least;
+  return least;
+}
+
+template <int L>
+SOLVER_INLINE double mostLane(const Doubles<L>& x) {
+  double most = x[0];
+  for (int l = 1; l < L; ++l) most = x[l] > most ? x[l] : most;
+  return most;
+}
+
+// The least cost of each tile of row i (NaN left out), taken once.
+template <int L>
+SOLVER_INLINE const double* leastCosts(ColumnTiles& c, const CostRow& row, int32_t i, int32_t n) {
+  double* least = c.rowLeast + static_cast<std::ptrdiff_t>(i) * c.count;
+  if (c.rowTaken[i] != 0) return least;
+  for (int32_t t = 0; t < c.count; ++t) {
+    const int32_t from = t * tileColumns;
+    const int32_t to = from + tileColumns < n ? from + tileColumns : n;
+    double tileLeast = infinity;
+    int32_t k = from;
+    if constexpr (L > 1) {
+      Doubles<L> lanes = splat<L>(infinity);
+      for (; k + L <= to; k += L) {
+        const Doubles<L> x = costsFrom<L>(row, k);
+        lanes = x < lanes ? x : lanes;
+      }
+      tileLeast = leastLane<L>(lanes);
+    }
+    for (; k < to; ++k) {
+      const double x = costAt(row, k);
+      tileLeast = x < tileLeast ? x : tileLeast;
+    }
+    least[t] = tileLeast;
+  }
+  c.rowTaken[i] = 1;
+  return least;
+}
+
+// When a search takes the tiles up: every tile stale, vMost from the
+// potentials.
+template <int L>
+SOLVER_INLINE void startColumnTiles(ColumnTiles& c, const double* columnPotential, int32_t n) {
+  for (int32_t t = 0; t < c.count; ++t) {
+    const int32_t from = t * tileColumns;
+    const int32_t to = from + tileColumns < n ? from + tileColumns : n;
+    double most = -infinity;
+    int32_t k = from;
+    if constexpr (L > 1) {
+      Doubles<L> lanes = splat<L>(-infinity);
+      for (; k + L <= to; k += L) {
+        const Doubles<L> x = loadDoubles<L>(columnPotential + k);
+        lanes = x > lanes ? x : lanes;
+      }
+      most = mostLane<L>(lanes);
+    }
+    for (; k < to; ++k) most = columnPotential[k] > most ? columnPotential[k] : most;
+    c.vMost[t] = most;
+    c.state[t] = tileStale;
+  }
+  c.passedOver = 0;
+  c.relaxed = 0;
+}
+
+// The cheapest unsettled column of the tile from..to-1 (value below
+// +infinity, lowest index among equals), or none.
+template <int L>
+SOLVER_INLINE Cheapest cheapestInTile(int32_t from, int32_t to, const double* pathCost, const int32_t* settled) {
+  Cheapest best = noColumn;
+  int32_t k = from;
+  if constexpr (L > 1) {
+    CheapestLanes<L> lanes = noColumns<L>();
+    for (; k + L <= to; k += L) {
+      const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
+      offerOpenLanes<L>(lanes, open, loadDoubles<L>(pathCost + k), k);
+    }
+    addLanes(best, lanes);
+  }
+  for (; k < to; ++k)
+    if (settled[k] == 0) offerColumn(best, pathCost[k], k);
+  return best;
+}
+
+// Asks for the costs of tile t of a row to be brought into the cache.
+SOLVER_INLINE void fetchTile(const CostRow& row, int32_t t) {
+  const int32_t from = t * tileColumns;
+  for (int32_t line = 0; line < tileColumns && from + line < row.realCount; line += 8)
+    __builtin_prefetch(row.real + from + line);
+}
+
+// relaxAndSelect (searchPasses.h) over the tiles that can change, the kept
+// cheapest column of the others.  least: the row's least costs, null for a
+// padding row.  The tiles to relax are listed first, so that the costs of
+// the next one can be fetched while one is relaxed.
+template <int L>
+SOLVER_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, const CostRow& row, const double* least, double m,
+                                          double u, int32_t j, const double* columnPotential, int32_t n,
+                                          double* pathCost, int32_t* predecessor, const int32_t* settled,
+                                          const uint8_t* settledInEight) {
+  Accumulators<L> a = freshAccumulators<L>();
+  int32_t listed = 0;
+  for (int32_t t = 0; t < c.count; ++t) {
+    if (c.state[t] != tileStale) {
+      const double tileLeast = least != nullptr ? least[t] : paddingCost;
+      const double bound = ((tileLeast + m) - u) - c.vMost[t];
+      if (c.most[t] <= bound) {
+        if (c.state[t] == tileRelaxed) {
+          const int32_t from = t * tileColumns;
+          const int32_t to = from + tileColumns < n ? from + tileColumns : n;
+          const Cheapest kept = cheapestInTile<L>(from, to, pathCost, settled);
+          c.cheapestValue[t] = kept.value;
+          c.cheapestIndex[t] = kept.index;
+          c.state[t] = tileKept;
+        }
+        if (c.cheapestIndex[t] != -1) offerColumn(a.single, c.cheapestValue[t], c.cheapestIndex[t]);
+        continue;
+      }
+    }
+    c.toRelax[listed++] = t;
+  }
+  c.passedOver += c.count - listed;
+  c.relaxed += listed;
+  [[maybe_unused]] Doubles<L> mm{};
+  [[maybe_unused]] Doubles<L> uu{};
+  [[maybe_unused]] Ints<L> jj{};
+  if constexpr (L > 1) {
+    mm = splat<L>(m);
+    uu = splat<L>(u);
+    jj = splatInt<L>(j);
+  }
+  for (int32_t q = 0; q < listed; ++q) {
+    const int32_t t = c.toRelax[q];
+    const int32_t from = t * tileColumns;
+    const int32_t to = from + tileColumns < n ? from + tileColumns : n;
+    if (q == 0) fetchTile(row, c.toRelax[0]);
+    if (q + 1 < listed) fetchTile(row, c.toRelax[q + 1]);
+    double most = -infinity;
+    int32_t k = from;
+    if constexpr (L > 1) {
+      Doubles<L> mostLanes[2] = {splat<L>(-infinity), splat<L>(-infinity)};
+      auto block = [&](int32_t b, CheapestLanes<L>& lanes, Doubles<L>& mostOf) SOLVER_LAMBDA {
+        if (allSettled<L>(settledInEight, b)) return;
+        const Masks<L> open = widenMask<L>(loadInts<L>(settled + b) == 0);
+        const Doubles<L> tt = ((costsFrom<L>(row, b) + mm) - uu) - loadDoubles<L>(columnPotential + b);
+        const Doubles<L> old = loadDoubles<L>(pathCost + b);
+        const Masks<L> shorter = open & (old > tt);
+        const Doubles<L> now = shorter ? tt : old;
+        storeDoubles<L>(pathCost + b, now);
+        const Ints<L> previous = loadInts<L>(predecessor + b);
+        storeInts<L>(predecessor + b, narrowMask<L>(shorter) ? jj : previous);
+        offerOpenLanes<L>(lanes, open, now, b);
+        mostOf = (open & (now > mostOf)) ? now : mostOf;
+      };
+      for (; k + 2 * L <= to; k += 2 * L) {
+        block(k, a.lanes[0], mostLanes[0]);
+        block(k + L, a.lanes[1], mostLanes[1]);
+      }
+      if (k + L <= to) {
+        block(k, a.lanes[0], mostLanes[0]);
+        k += L;
+      }
+      const Doubles<L> mostBoth = mostLanes[0] > mostLanes[1] ? mostLanes[0] : mostLanes[1];
+      most = mostLane<L>(mostBoth);
+    }
+    for (; k < to; ++k) {
+      if (settled[k] != 0) continue;
+      const double tk = ((costAt(row, k) + m) - u) - columnPotential[k];
+      if (pathCost[k] > tk) {
+        pathCost[k] = tk;
+        predecessor[k] = j;
+      }
+      offerColumn(a.single, pathCost[k], k);
+      most = pathCost[k] > most ? pathCost[k] : most;
+    }
+    c.most[t] = most;
+    c.state[t] = tileRelaxed;
+  }
+  return cheapestOf<L>(a);
+}
+
+// relaxAtLevel (searchPasses.h) over the tiles where a column can reach the
+// level m: with B = ((least cost + m) - u) - vMost as above, every t of the
+// tile that is not NaN is at least B, so when B > m no t equals m and the
+// tile is left as it is (a NaN t equals nothing).  vMost must have been
+// taken in this search.  least: the row's least costs, null for a padding
+// row.
+template <int L>
+SOLVER_INLINE void relaxAtLevelTiles(const ColumnTiles& c, const CostRow& row, const double* least, double m,
+                                     double u, int32_t j, const double* columnPotential, int32_t n,
+                                     double* pathCost, int32_t* predecessor, const int32_t* settled,
+                                     const uint8_t* settledInEight, uint64_t* level) {
+  auto take = [&](int32_t k, double t) SOLVER_LAMBDA {
+    pathCost[k] = t;
+    predecessor[k] = j;
+    level[k >> 6] |= uint64_t{1} << (k & 63);
+  };
+  [[maybe_unused]] Doubles<L> mm{};
+  [[maybe_unused]] Doubles<L> uu{};
+  if constexpr (L > 1) {
+    mm = splat<L>(m);
+    uu = splat<L>(u);
+  }
+  for (int32_t t = 0; t < c.count; ++t) {
+    const double tileLeast = least != nullptr ? least[t] : paddingCost;
+    if (((tileLeast + m) - u) - c.vMost[t] > m) continue;
+    const int32_t from = t * tileColumns;
+    const int32_t to = from + tileColumns < n ? from + tileColumns : n;
+    int32_t k = from;
+    if constexpr (L > 1) {
+      for (; k + L <= to; k += L) {
+        if (allSettled<L>(settledInEight, k)) continue;
+        const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
+        const Doubles<L> tt = ((costsFrom<L>(row, k) + mm) - uu) - loadDoubles<L>(columnPotential + k);
+        const Masks<L> taken = open & (loadDoubles<L>(pathCost + k) > tt) & (tt == mm);
+        if (!anyLane<L>(taken)) continue;
+        for (int l = 0; l < L; ++l)
+          if (taken[l]) take(k + l, tt[l]);
+      }
+    }
+    for (; k < to; ++k) {
+      if (settled[k] != 0) continue;
+      const double tk = ((costAt(row, k) + m) - u) - columnPotential[k];
+      if (pathCost[k] > tk && tk == m) take(k, tk);
+    }
+  }
+}
+
+// A column of tile j / tileColumns was settled: its kept cheapest column may
+// be that one.
+inline void settledInTile(ColumnTiles& c, int32_t j) {
+  c.state[j / tileColumns] = tileStale;
+}
+
+}  // namespace searching
