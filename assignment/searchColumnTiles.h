@@ -343,39 +343,17 @@ SOLVER_INLINE void relaxAtLevelTiles(const ColumnTiles& c, const CostRow& row, c
                                      double u, int32_t j, const double* columnPotential, int32_t n,
                                      double* pathCost, int32_t* predecessor, const int32_t* settled,
                                      const uint8_t* settledInEight, uint64_t* level) {
-  auto take = [&](int32_t k, double t) SOLVER_LAMBDA {
-    pathCost[k] = t;
-    predecessor[k] = j;
-    level[k >> 6] |= uint64_t{1} << (k & 63);
-  };
-  [[maybe_unused]] Doubles<L> mm{};
-  [[maybe_unused]] Doubles<L> uu{};
-  if constexpr (L > 1) {
-    mm = splat<L>(m);
-    uu = splat<L>(u);
-  }
+  const LevelRelaxation<L> r =
+      levelRelaxation<L>(m, u, j, columnPotential, pathCost, predecessor, settled, settledInEight, level);
   for (int32_t t = 0; t < c.count; ++t) {
     const double tileLeast = least != nullptr ? least[t] : paddingCost;
     if (((tileLeast + m) - u) - c.vMost[t] > m) continue;
     const int32_t from = t * tileColumns;
     const int32_t to = from + tileColumns < n ? from + tileColumns : n;
     int32_t k = from;
-    if constexpr (L > 1) {
-      for (; k + L <= to; k += L) {
-        if (allSettled<L>(settledInEight, k)) continue;
-        const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
-        const Doubles<L> tt = ((costsFrom<L>(row, k) + mm) - uu) - loadDoubles<L>(columnPotential + k);
-        const Masks<L> taken = open & (loadDoubles<L>(pathCost + k) > tt) & (tt == mm);
-        if (!anyLane<L>(taken)) continue;
-        for (int l = 0; l < L; ++l)
-          if (taken[l]) take(k + l, tt[l]);
-      }
-    }
-    for (; k < to; ++k) {
-      if (settled[k] != 0) continue;
-      const double tk = ((costAt(row, k) + m) - u) - columnPotential[k];
-      if (pathCost[k] > tk && tk == m) take(k, tk);
-    }
+    if constexpr (L > 1)
+      for (; k + L <= to; k += L) r.block(k, [&]() SOLVER_LAMBDA { return costsFrom<L>(row, k); });
+    for (; k < to; ++k) r.column(k, costAt(row, k));
   }
 }
 

@@ -285,38 +285,68 @@ SOLVER_INLINE int32_t zeroReducedCostColumns(const CostRow& row, double u, const
 // The relaxation through row i at the level m from which no path cost can
 // fall any more (see the tie shortcut in search.cpp): of the unsettled columns
 // only those whose t equals m can matter, and those get m, predecessor j and
-// a mark in `level`.
+// a mark in `level`.  One block of L columns or one column at a time, so that
+// the relaxation over all columns and the one by tiles (searchColumnTiles.h)
+// do the same to each column.
+template <int L>
+struct LevelRelaxation {
+  double m;
+  double u;
+  int32_t j;
+  const double* columnPotential;
+  double* pathCost;
+  int32_t* predecessor;
+  const int32_t* settled;
+  const uint8_t* settledInEight;
+  uint64_t* level;
+  Doubles<L> mm;
+  Doubles<L> uu;
+
+  SOLVER_INLINE void take(int32_t k, double t) const {
+    pathCost[k] = t;
+    predecessor[k] = j;
+    level[k >> 6] |= uint64_t{1} << (k & 63);
+  }
+  // costs() gives the block's L costs; they are read only when a column of
+  // the block is unsettled.
+  template <typename Costs>
+  SOLVER_INLINE void block(int32_t k, const Costs& costs) const {
+    if (allSettled<L>(settledInEight, k)) return;
+    const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
+    const Doubles<L> t = ((costs() + mm) - uu) - loadDoubles<L>(columnPotential + k);
+    const Masks<L> taken = open & (loadDoubles<L>(pathCost + k) > t) & (t == mm);
+    if (!anyLane<L>(taken)) return;
+    for (int l = 0; l < L; ++l)
+      if (taken[l]) take(k + l, t[l]);
+  }
+  SOLVER_INLINE void column(int32_t k, double c) const {
+    if (settled[k] != 0) return;
+    const double t = ((c + m) - u) - columnPotential[k];
+    if (pathCost[k] > t && t == m) take(k, t);
+  }
+};
+
+template <int L>
+SOLVER_INLINE LevelRelaxation<L> levelRelaxation(double m, double u, int32_t j, const double* columnPotential,
+                                                 double* pathCost, int32_t* predecessor, const int32_t* settled,
+                                                 const uint8_t* settledInEight, uint64_t* level) {
+  LevelRelaxation<L> r{m, u, j, columnPotential, pathCost, predecessor, settled, settledInEight, level, {}, {}};
+  if constexpr (L > 1) {
+    r.mm = splat<L>(m);
+    r.uu = splat<L>(u);
+  }
+  return r;
+}
+
 template <int L>
 SOLVER_INLINE void relaxAtLevel(const CostRow& row, double m, double u, int32_t j, const double* columnPotential,
                                 int32_t n, double* pathCost, int32_t* predecessor, const int32_t* settled,
                                 const uint8_t* settledInEight, uint64_t* level) {
-  auto take = [&](int32_t k, double t) SOLVER_LAMBDA {
-    pathCost[k] = t;
-    predecessor[k] = j;
-    level[k >> 6] |= uint64_t{1} << (k & 63);
-  };
-  [[maybe_unused]] Doubles<L> mm{};
-  [[maybe_unused]] Doubles<L> uu{};
-  if constexpr (L > 1) {
-    mm = splat<L>(m);
-    uu = splat<L>(u);
-  }
+  const LevelRelaxation<L> r =
+      levelRelaxation<L>(m, u, j, columnPotential, pathCost, predecessor, settled, settledInEight, level);
   forEachColumn<L>(
-      row, n,
-      [&](int32_t k, const auto& costs, int) SOLVER_LAMBDA {
-        if (allSettled<L>(settledInEight, k)) return;
-        const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
-        const Doubles<L> t = ((costs() + mm) - uu) - loadDoubles<L>(columnPotential + k);
-        const Masks<L> taken = open & (loadDoubles<L>(pathCost + k) > t) & (t == mm);
-        if (!anyLane<L>(taken)) return;
-        for (int l = 0; l < L; ++l)
-          if (taken[l]) take(k + l, t[l]);
-      },
-      [&](int32_t k, double c) SOLVER_LAMBDA {
-        if (settled[k] != 0) return;
-        const double t = ((c + m) - u) - columnPotential[k];
-        if (pathCost[k] > t && t == m) take(k, t);
-      });
+      row, n, [&](int32_t k, const auto& costs, int) SOLVER_LAMBDA { r.block(k, costs); },
+      [&](int32_t k, double c) SOLVER_LAMBDA { r.column(k, c); });
 }
 
 }  // namespace searchpasses
