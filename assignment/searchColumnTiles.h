@@ -274,14 +274,7 @@ SOLVER_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, const CostRow& row, co
   }
   c.passedOver += c.count - listed;
   c.relaxed += listed;
-  [[maybe_unused]] Doubles<L> mm{};
-  [[maybe_unused]] Doubles<L> uu{};
-  [[maybe_unused]] Ints<L> jj{};
-  if constexpr (L > 1) {
-    mm = splat<L>(m);
-    uu = splat<L>(u);
-    jj = splatInt<L>(j);
-  }
+  const Relaxation<L> r = relaxation<L>(m, u, j, columnPotential, pathCost, predecessor);
   for (int32_t q = 0; q < listed; ++q) {
     const int32_t t = c.toRelax[q];
     const int32_t from = t * tileColumns;
@@ -295,13 +288,7 @@ SOLVER_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, const CostRow& row, co
       auto block = [&](int32_t b, CheapestLanes<L>& lanes, Doubles<L>& mostOf) SOLVER_LAMBDA {
         if (allSettled<L>(settledInEight, b)) return;
         const Masks<L> open = widenMask<L>(loadInts<L>(settled + b) == 0);
-        const Doubles<L> tt = ((costsFrom<L>(row, b) + mm) - uu) - loadDoubles<L>(columnPotential + b);
-        const Doubles<L> old = loadDoubles<L>(pathCost + b);
-        const Masks<L> shorter = open & (old > tt);
-        const Doubles<L> now = shorter ? tt : old;
-        storeDoubles<L>(pathCost + b, now);
-        const Ints<L> previous = loadInts<L>(predecessor + b);
-        storeInts<L>(predecessor + b, narrowMask<L>(shorter) ? jj : previous);
+        const Doubles<L> now = r.block(b, costsFrom<L>(row, b), open);
         offerOpenLanes<L>(lanes, open, now, b);
         mostOf = (open & (now > mostOf)) ? now : mostOf;
       };
@@ -318,13 +305,9 @@ SOLVER_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, const CostRow& row, co
     }
     for (; k < to; ++k) {
       if (settled[k] != 0) continue;
-      const double tk = ((costAt(row, k) + m) - u) - columnPotential[k];
-      if (pathCost[k] > tk) {
-        pathCost[k] = tk;
-        predecessor[k] = j;
-      }
-      offerColumn(a.single, pathCost[k], k);
-      most = pathCost[k] > most ? pathCost[k] : most;
+      const double now = r.column(k, costAt(row, k));
+      offerColumn(a.single, now, k);
+      most = now > most ? now : most;
     }
     c.most[t] = most;
     c.state[t] = tileRelaxed;

@@ -158,6 +158,69 @@ SOLVER_INLINE int32_t startPaths(const CostRow& row, double u, const double* col
   return cheapestOf<L>(a);
 }
 
+// The relaxation of one column, or one block of L columns, through the
+// settled column j, whose row has potential u and whose path cost is m:
+//   t = ((cost + m) - u) - columnPotential[k]
+// replaces pathCost[k] when the column is open and pathCost[k] > t, and j
+// becomes k's predecessor.  Every pass that relaxes does it through here, so
+// that each does the same to every column.
+template <int L>
+struct Relaxation {
+  double m;
+  double u;
+  int32_t j;
+  const double* columnPotential;
+  double* pathCost;
+  int32_t* predecessor;
+  Doubles<L> mm;
+  Doubles<L> uu;
+  Ints<L> jj;
+
+  // The block's path costs afterwards; only the open lanes may change.
+  SOLVER_INLINE Doubles<L> block(int32_t k, const Doubles<L>& costs, const Masks<L>& open) const {
+    const Doubles<L> t = ((costs + mm) - uu) - loadDoubles<L>(columnPotential + k);
+    const Doubles<L> old = loadDoubles<L>(pathCost + k);
+    const Masks<L> shorter = open & (old > t);
+    const Doubles<L> now = shorter ? t : old;
+    storeDoubles<L>(pathCost + k, now);
+    const Ints<L> previous = loadInts<L>(predecessor + k);
+    storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
+    return now;
+  }
+  // The same with every lane open (settled columns hold NaN as path cost).
+  SOLVER_INLINE Doubles<L> block(int32_t k, const Doubles<L>& costs) const {
+    const Doubles<L> t = ((costs + mm) - uu) - loadDoubles<L>(columnPotential + k);
+    const Doubles<L> old = loadDoubles<L>(pathCost + k);
+    const Masks<L> shorter = old > t;
+    const Doubles<L> now = shorter ? t : old;
+    storeDoubles<L>(pathCost + k, now);
+    const Ints<L> previous = loadInts<L>(predecessor + k);
+    storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
+    return now;
+  }
+  // One open column of cost c; its path cost afterwards.
+  SOLVER_INLINE double column(int32_t k, double c) const {
+    const double t = ((c + m) - u) - columnPotential[k];
+    if (pathCost[k] > t) {
+      pathCost[k] = t;
+      predecessor[k] = j;
+    }
+    return pathCost[k];
+  }
+};
+
+template <int L>
+SOLVER_INLINE Relaxation<L> relaxation(double m, double u, int32_t j, const double* columnPotential, double* pathCost,
+                                       int32_t* predecessor) {
+  Relaxation<L> r{m, u, j, columnPotential, pathCost, predecessor, {}, {}, {}};
+  if constexpr (L > 1) {
+    r.mm = splat<L>(m);
+    r.uu = splat<L>(u);
+    r.jj = splatInt<L>(j);
+  }
+  return r;
+}
+
 // Relaxes every unsettled column k through the settled column j, whose row i
 // has costs `row` and potential u and whose path cost is m:
 //   t = ((cost(i, k) + m) - u) - columnPotential[k]
@@ -171,47 +234,23 @@ SOLVER_INLINE int32_t relaxAndSelect(const CostRow& row, double m, double u, int
                                      const double* columnPotential, int32_t n, double* pathCost,
                                      int32_t* predecessor, const int32_t* settled, const uint8_t* settledInEight) {
   Accumulators<L> a = freshAccumulators<L>();
-  [[maybe_unused]] Doubles<L> mm{};
-  [[maybe_unused]] Doubles<L> uu{};
-  [[maybe_unused]] Ints<L> jj{};
-  if constexpr (L > 1) {
-    mm = splat<L>(m);
-    uu = splat<L>(u);
-    jj = splatInt<L>(j);
-  }
+  const Relaxation<L> r = relaxation<L>(m, u, j, columnPotential, pathCost, predecessor);
   forEachColumn<L, true>(
       row, n,
       [&](int32_t k, const auto& costs, int accumulator) SOLVER_LAMBDA {
         // Settled columns gather as a search goes on (ties settle in index
         // order); a block with none left open has nothing to do.
         if (allSettled<L>(settledInEight, k)) return;
-        const Doubles<L> t = ((costs() + mm) - uu) - loadDoubles<L>(columnPotential + k);
-        const Doubles<L> old = loadDoubles<L>(pathCost + k);
         if constexpr (settledAreNaN) {
-          const Masks<L> shorter = old > t;
-          const Doubles<L> now = shorter ? t : old;
-          storeDoubles<L>(pathCost + k, now);
-          const Ints<L> previous = loadInts<L>(predecessor + k);
-          storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
-          offerLanes<L>(a.lanes[accumulator], now, k);
+          offerLanes<L>(a.lanes[accumulator], r.block(k, costs()), k);
         } else {
           const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
-          const Masks<L> shorter = open & (old > t);
-          const Doubles<L> now = shorter ? t : old;
-          storeDoubles<L>(pathCost + k, now);
-          const Ints<L> previous = loadInts<L>(predecessor + k);
-          storeInts<L>(predecessor + k, narrowMask<L>(shorter) ? jj : previous);
-          offerOpenLanes<L>(a.lanes[accumulator], open, now, k);
+          offerOpenLanes<L>(a.lanes[accumulator], open, r.block(k, costs(), open), k);
         }
       },
       [&](int32_t k, double c) SOLVER_LAMBDA {
         if (!settledAreNaN && settled[k] != 0) return;
-        const double t = ((c + m) - u) - columnPotential[k];
-        if (pathCost[k] > t) {
-          pathCost[k] = t;
-          predecessor[k] = j;
-        }
-        offerColumn(a.single, pathCost[k], k);
+        offerColumn(a.single, r.column(k, c), k);
       });
   return cheapestOf<L>(a);
 }
