@@ -85,9 +85,9 @@ void checkCall(const char* function, const py::args& positional, const py::kwarg
 // The rectangular step on the cost as it lies, or on its float64 copy.
 // Needs no GIL.  assignment must be zero-filled.
 void solve(const CostInput& cost, const double* data, double* assignment, double* totalCost) {
-  std::unique_ptr<double[]> copy;  // left unfilled: every element is written
+  CopyStorage copy;  // left unfilled: every element is written
   if (!cost.inPlace) {
-    copy.reset(new double[static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns)]);
+    copy = obtainCopyStorage(static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns));
     copyColumnMajor(cost.view, copy.get());
     data = copy.get();
   }
