@@ -25,3 +25,14 @@
 // with either at 0 or below nothing is written.
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
                        double* totalCost);
+
+struct TallCounters;
+enum class SolverInstructionSet;
+
+// assignRectangular with a given copy of the passes, and for a tall matrix
+// the tall solver (tall/tallSolver.h) on or off (off: the general searches
+// with their own padding shortcuts); counters, when not null, are filled by
+// the tall solver.  For tests and measurements.
+void assignRectangularWithTallPath(SolverInstructionSet isa, bool tallSolver, const double* cost, int32_t rows,
+                                   int32_t columns, double* assignmentMatrix, double* totalCost,
+                                   TallCounters* counters);

@@ -10,7 +10,7 @@ product rounded on its own, never fused into a multiply-add.
 """
 import os
 
-CORE_FOLDERS = ("trajectory_pairs", "assignment", "boundary")
+CORE_FOLDERS = ("trajectory_pairs", "assignment", "assignment/tall", "boundary")
 MATLAB_ENTRIES = ("trajectory_pairs/trackPairErrors.cpp", "assignment/optimalAssignment.cpp")
 COMPILE_OPTIONS = ("-ffp-contract=off",)
 

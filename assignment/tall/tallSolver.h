@@ -1,0 +1,63 @@
+#pragma once
+
+// The searches of the method for a tall matrix (more rows than real columns),
+// on the square padded with paddingCost columns, without those columns'
+// per-column state.  Internal to the module; rectangular.cpp calls it after
+// the greedy start.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What the searches read and write: the row-major block (rows x columns, row
+// i at rowMajor + i * columns), the row potentials (rows entries), the column
+// potentials and column mates of the padded square (rows entries each: the
+// real columns first, then the padding columns) and the row mates.
+struct TallProblem {
+  const double* rowMajor;
+  int32_t rows;
+  int32_t columns;
+  double* rowPotential;
+  double* columnPotential;
+  int32_t* rowMate;
+  int32_t* columnMate;
+};
+
+// How often each way of saving work was taken in one call; for tests and
+// measurements.  A solve fills it when handed one.
+struct TallCounters {
+  int64_t searches = 0;
+  int64_t realSelections = 0;
+  int64_t paddingSelections = 0;  // padding columns selected one at a time
+  int64_t walkedInBulk = 0;       // padding columns settled by a jump of the walk
+  int64_t jumps = 0;
+  int64_t relaxations = 0;
+  int64_t rowsNotRead = 0;        // relaxations whose real part a bound showed to change nothing
+  int64_t groupMoves = 0;         // padding columns moved to another potential
+  int64_t mostGroups = 0;
+  int64_t handedOver = 0;         // 1 when the general search took over
+};
+
+// The solver's own storage, obtained up front for a shape (before anything
+// the caller must not lose is overwritten); the searches obtain nothing.
+struct TallStorage {
+  std::vector<double> realPath;
+  std::vector<int32_t> realPredecessor;
+  std::vector<int32_t> realSettled;
+  std::vector<int32_t> settledReal;
+  std::vector<int32_t> path;
+  std::vector<int32_t> groupOf;    // per padding column, its potential's group
+  std::vector<double> skipU;       // per node of the walk's index, the largest row potential
+  std::vector<double> skipLeast;   // per node and real column, the least cost of its rows
+  std::vector<uint8_t> skipFree;   // per node, whether an unpaired padding column lies below
+  std::vector<int64_t> segmentWords;
+};
+TallStorage obtainTallStorage(int32_t rows, int32_t columns);
+
+// Runs the searches from the state after the greedy start (pairedCount pairs
+// made) until every row is paired, and returns rows; or, when it meets what
+// it does not handle, leaves the method's full state in the arrays (every
+// potential and mate as the method holds it between two searches) and
+// returns the number of pairs made so far, for the general search to go on.
+int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& storage,
+                  TallCounters* counters = nullptr);
