@@ -2,86 +2,169 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "paddingCost.h"
+#include "paddingIndex.h"
+#include "rowBounds.h"
+
+// The method's searches on a tall matrix: M rows, N real columns and M - N
+// padding columns that cost paddingCost in every row.  Every decision that
+// reaches the outputs (each selection, each path cost of a settled column,
+// each predecessor on the path, each potential) is the method's; what is
+// saved is work on padding columns, which are alike.
+//
+// Groups.  Two padding columns of equal potential are alike in every step of
+// a search: the start gives both fl(fl(paddingCost - u_s) - v), a
+// relaxation through a column of path cost m and its row i gives both
+// fl(fl(fl(paddingCost + m) - u_i) - v), so while unsettled they hold the
+// same path cost and predecessor.  The padding columns are kept in groups by
+// potential (equal values; -0.0 and +0.0 are one value: a zero's sign never
+// changes the outcome of a comparison, nor any sum or difference that is
+// not itself zero), with one path cost and one predecessor per group and
+// search.  Since unsettled members of a group tie, selections take them in
+// index order: the members settled in a search are those below the group's
+// front, kept as ranges ("segments") with the path cost and predecessor they
+// were settled with, which is all the potential update and the flip read.
+// Unpaired padding columns are never settled but as the end column, which
+// keeps its potential, so they all stay in group 0, whose potential is that
+// the column minima gave every padding column.
+//
+// Selection.  The method scans the columns in index order: the first
+// unsettled column is the candidate and only a strictly cheaper one
+// displaces it.  Real columns come first; of each group only the front can
+// displace a candidate (the others tie with it), so the groups are scanned
+// in the order of their fronts.  That is the method's scan, NaN included.
+//
+// The walk over the padding level.  When the selection takes a padding
+// column at level L and every cost of the matrix is finite (so no path cost
+// or potential is NaN, and the selection is the least (path cost, index)),
+// let T be the groups with unsettled members at path cost L.  The method
+// then takes the members of T in index order as long as their relaxations
+// change nothing; a relaxation through member k with row i changes nothing
+// when
+//   - for every group h with unsettled members, fl(fl(A - u_i) - v_h) is not
+//     below its path cost, A = fl(paddingCost + L): non-increasing in u_i,
+//     so a node of the index passes with its largest row potential;
+//   - and it brings no real column to Lcap or below, where Lcap is the path
+//     cost of group 0 while it has an unpaired member: such a member is
+//     unsettled until the search ends, so no real column above Lcap can be
+//     selected in this search; a path cost left above Lcap then differs from
+//     the method's only while both are above Lcap (later relaxations write
+//     both or neither, or leave both above), and an unsettled column's path
+//     cost and predecessor are read by nothing else.  With the row's bound b
+//     (rowBounds.h), every real t = fl(fl(fl(c + L) - u_i) - v) is above
+//     Lcap when b > fl(Lcap - L) + 2^-49 (|L| + |Lcap| + 2 max|v|) rounded
+//     up: three roundings in t and two in the bound, each at most 2^-53 of
+//     magnitudes that the margins hold, and the real potentials have only
+//     gone down since the bound was taken (when one goes up, every bound is
+//     taken again).
+// So the walk jumps, through the index over the padding columns
+// (paddingIndex.h), to the first member of T that is unpaired or may change
+// something, settling those before it in bulk at L with their groups'
+// predecessors; that member is then taken as the method takes it.
 
 namespace {
 
-constexpr int32_t mostGroups = 32;
+using tall::ColumnView;
+using tall::IndexNode;
+using tall::PaddingIndex;
 
-struct Segment {
-  int32_t group;
-  int32_t from;  // first padding column (index in the square)
-  int32_t to;    // one past the last
-  double cost;
-  int32_t predecessor;
-  int32_t target;
-};
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr int32_t mostGroups = 32;
 
 bool sameValue(double a, double b) { return a == b || (a != a && b != b); }
 
-struct Tall {
-  const TallProblem& p;
-  TallStorage& st;
-  TallCounters* counters;
-  int32_t n, N;
-  // groups
-  int32_t groupCount = 0;
-  double groupValue[mostGroups];
-  int32_t groupSize[mostGroups];
-  bool groupFresh[mostGroups];
+struct Groups {
+  int32_t count = 0;
+  double value[mostGroups];
+  int32_t size[mostGroups];
+  bool fresh[mostGroups];
   // per search
-  double groupCost[mostGroups];
-  int32_t groupPredecessor[mostGroups];
-  int32_t groupFront[mostGroups];
-  std::vector<Segment> segments;
-
-  int32_t nextMember(int32_t g, int32_t from) const {
-    const int32_t* groupOf = st.groupOf.data() - N;
-    int32_t k = from;
-    while (k < n && groupOf[k] != g) ++k;
-    return k;
-  }
+  double cost[mostGroups];
+  int32_t predecessor[mostGroups];
+  int32_t front[mostGroups];
 };
 
 }  // namespace
 
+struct TallStorage::Index : PaddingIndex {};
+
 TallStorage obtainTallStorage(int32_t rows, int32_t columns) {
   TallStorage s;
   const std::size_t N = static_cast<std::size_t>(columns);
-  const std::size_t P = static_cast<std::size_t>(rows - columns);
+  const std::size_t M = static_cast<std::size_t>(rows);
   s.realPath.resize(N);
   s.realPredecessor.resize(N);
   s.realSettled.resize(N);
   s.settledReal.resize(N);
-  s.path.resize(static_cast<std::size_t>(rows));
-  s.groupOf.resize(P);
+  s.path.resize(M);
+  s.groupOf.resize(M - N);
+  s.rowBound.resize(M);
+  s.segments.resize(M - N + 1);
+  s.index = std::make_unique<TallStorage::Index>();
+  s.index->reserve(columns, rows);
   return s;
 }
+
+TallStorage::TallStorage() = default;
+TallStorage::TallStorage(TallStorage&&) noexcept = default;
+TallStorage& TallStorage::operator=(TallStorage&&) noexcept = default;
+TallStorage::~TallStorage() = default;
 
 int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& storage, TallCounters* counters) {
   const int32_t n = problem.rows;
   const int32_t N = problem.columns;
+  const double* block = problem.rowMajor;
   double* u = problem.rowPotential;
   double* v = problem.columnPotential;
   int32_t* rowMate = problem.rowMate;
   int32_t* columnMate = problem.columnMate;
-  Tall t{problem, storage, counters, n, N, 0, {}, {}, {}, {}, {}, {}, {}};
-  t.segments.reserve(64);
   int32_t* groupOf = storage.groupOf.data() - N;
   double* realPath = storage.realPath.data();
   int32_t* realPredecessor = storage.realPredecessor.data();
   int32_t* realSettled = storage.realSettled.data();
   int32_t* settledReal = storage.settledReal.data();
+  int32_t* path = storage.path.data();
+  double* rowBound = storage.rowBound.data();
+  TallSegment* segments = storage.segments.data();
+  PaddingIndex& index = *storage.index;
+  auto rowOf = [&](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * N; };
 
-  t.groupCount = 1;
-  for (int32_t g = 0; g < mostGroups; ++g) t.groupFresh[g] = false;
-  t.groupValue[0] = v[N];
-  t.groupSize[0] = n - N;
+  Groups groups;
+  groups.count = 1;
+  groups.value[0] = v[N];
+  groups.size[0] = n - N;
+  for (int32_t g = 0; g < mostGroups; ++g) {
+    groups.fresh[g] = false;
+    if (g > 0) groups.size[g] = 0;
+  }
   for (int32_t k = N; k < n; ++k) groupOf[k] = 0;
 
+  // Jumps need every cost finite: then no path cost or potential is NaN.
+  bool finite = true;
+  for (std::ptrdiff_t c = 0; c < static_cast<std::ptrdiff_t>(n) * N; ++c) finite = finite && std::isfinite(block[c]);
+  double vLargest = 0.0;
+  for (int32_t k = 0; k < N; ++k) vLargest = std::fmax(vLargest, std::fabs(v[k]));
+  int32_t unpairedPadding = 0;
+  for (int32_t k = N; k < n; ++k) {
+    if (columnMate[k] == -1) {
+      ++unpairedPadding;
+    } else {
+      rowBound[columnMate[k]] = tall::rowBound(rowOf(columnMate[k]), N, u[columnMate[k]], v);
+    }
+  }
+  const ColumnView view{groupOf, columnMate, u, rowBound};
+  index.build(view);
+
+  auto firstMember = [&](int32_t g, int32_t from) {
+    const uint32_t bit = uint32_t{1} << g;
+    return index.firstFrom(
+        from, [&](const IndexNode& node) { return (node.groups & bit) != 0; },
+        [&](int32_t k) { return groupOf[k] == g; });
+  };
   auto materialise = [&]() {
-    for (int32_t k = N; k < n; ++k) v[k] = t.groupValue[groupOf[k]];
+    for (int32_t k = N; k < n; ++k) v[k] = groups.value[groupOf[k]];
   };
 
   int32_t startRow = 0;
@@ -89,7 +172,7 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     while (rowMate[startRow] != -1) ++startRow;
     if (counters) ++counters->searches;
     const double us = u[startRow];
-    const double* row = problem.rowMajor + static_cast<std::ptrdiff_t>(startRow) * N;
+    const double* row = rowOf(startRow);
     for (int32_t k = 0; k < N; ++k) {
       realPath[k] = (row[k] - us) - v[k];
       realPredecessor[k] = -1;
@@ -97,21 +180,28 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     }
     int32_t settledRealCount = 0;
     const double x0 = paddingCost - us;
-    for (int32_t g = 0; g < t.groupCount; ++g) {
-      t.groupCost[g] = x0 - t.groupValue[g];
-      t.groupPredecessor[g] = -1;
-      t.groupFront[g] = t.groupSize[g] > 0 ? t.nextMember(g, N) : n;
+    bool jumps = finite;
+    for (int32_t g = 0; g < groups.count; ++g) {
+      groups.cost[g] = x0 - groups.value[g];
+      groups.predecessor[g] = -1;
+      groups.front[g] = groups.size[g] > 0 ? firstMember(g, N) : n;
+      jumps = jumps && std::isfinite(groups.value[g]);
     }
-    t.segments.clear();
+    int32_t segmentCount = 0;
+    auto settleRange = [&](int32_t g, int32_t from, int32_t to, double cost) {
+      TallSegment* last = segmentCount > 0 ? &segments[segmentCount - 1] : nullptr;
+      if (last && last->group == g && last->to == from && sameValue(last->cost, cost) &&
+          last->predecessor == groups.predecessor[g]) {
+        last->to = to;
+      } else {
+        segments[segmentCount++] = {g, from, to, cost, groups.predecessor[g], g};
+      }
+    };
 
     int32_t endColumn = -1;
     double endCost = 0.0;
+    bool justJumped = false;
     for (;;) {
-      // The selection as the method scans: the first unsettled column is
-      // the candidate, and only a strictly cheaper later one displaces it.
-      // Unsettled members of a group share a path cost, so only its front
-      // member can displace a candidate; the groups are taken in the order
-      // of their fronts.
       int32_t candidate = -1;
       double candidateCost = 0.0;
       int32_t candidateGroup = -1;
@@ -125,10 +215,10 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
       {
         int32_t order[mostGroups];
         int32_t count = 0;
-        for (int32_t g = 0; g < t.groupCount; ++g)
-          if (t.groupFront[g] < n) {
+        for (int32_t g = 0; g < groups.count; ++g)
+          if (groups.front[g] < n) {
             int32_t at = count++;
-            while (at > 0 && t.groupFront[order[at - 1]] > t.groupFront[g]) {
+            while (at > 0 && groups.front[order[at - 1]] > groups.front[g]) {
               order[at] = order[at - 1];
               --at;
             }
@@ -136,30 +226,68 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
           }
         for (int32_t o = 0; o < count; ++o) {
           const int32_t g = order[o];
-          if (candidate == -1 || candidateCost > t.groupCost[g]) {
-            candidate = t.groupFront[g];
-            candidateCost = t.groupCost[g];
+          if (candidate == -1 || candidateCost > groups.cost[g]) {
+            candidate = groups.front[g];
+            candidateCost = groups.cost[g];
             candidateGroup = g;
           }
         }
       }
       const int32_t j = candidate;
       const double m = candidateCost;
+
+      if (candidateGroup >= 0 && jumps && !justJumped && std::isfinite(m) && unpairedPadding > 0) {
+        // The walk over the level: up to the first member of T that is
+        // unpaired or may change something.
+        const double level = m;
+        const double a = paddingCost + level;
+        uint32_t levelGroups = 0;
+        for (int32_t g = 0; g < groups.count; ++g)
+          if (groups.front[g] < n && groups.cost[g] == level) levelGroups |= uint32_t{1} << g;
+        const double cap = groups.cost[0];
+        const double threshold = std::nextafter(
+            (cap - level) + tall::boundMargin * ((std::fabs(level) + std::fabs(cap)) + 2.0 * vLargest), infinity);
+        auto groupsChange = [&](double ui) {
+          const double x = a - ui;
+          for (int32_t g = 0; g < groups.count; ++g)
+            if (groups.front[g] < n && groups.cost[g] > x - groups.value[g]) return true;
+          return false;
+        };
+        const int32_t q = index.firstFrom(
+            j,
+            [&](const IndexNode& node) {
+              return (node.groups & levelGroups) != 0 &&
+                     (!(node.leastBound > threshold) || groupsChange(node.largestPotential));
+            },
+            [&](int32_t k) {
+              if (((levelGroups >> groupOf[k]) & 1) == 0) return false;
+              const int32_t i = columnMate[k];
+              return i < 0 || !(rowBound[i] > threshold) || groupsChange(u[i]);
+            });
+        if (q > j) {
+          if (counters) {
+            ++counters->jumps;
+            counters->walkedInBulk += q - j;
+          }
+          for (int32_t g = 0; g < groups.count; ++g) {
+            if (((levelGroups >> g) & 1) == 0 || groups.front[g] >= q) continue;
+            settleRange(g, groups.front[g], q, level);
+            groups.front[g] = firstMember(g, q);
+          }
+          justJumped = true;
+          continue;
+        }
+      }
+      justJumped = false;
+
       if (candidateGroup < 0) {
         realSettled[j] = 1;
         settledReal[settledRealCount++] = j;
         if (counters) ++counters->realSelections;
       } else {
-        const int32_t g = candidateGroup;
         if (counters) ++counters->paddingSelections;
-        Segment* last = t.segments.empty() ? nullptr : &t.segments.back();
-        if (last && last->group == g && last->to == j && sameValue(last->cost, m) &&
-            last->predecessor == t.groupPredecessor[g]) {
-          last->to = j + 1;
-        } else {
-          t.segments.push_back({g, j, j + 1, m, t.groupPredecessor[g], g});
-        }
-        t.groupFront[g] = t.nextMember(g, j + 1);
+        settleRange(candidateGroup, j, j + 1, m);
+        groups.front[candidateGroup] = firstMember(candidateGroup, j + 1);
       }
       if (columnMate[j] == -1) {
         endColumn = j;
@@ -169,7 +297,7 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
       const int32_t i = columnMate[j];
       const double ui = u[i];
       if (counters) ++counters->relaxations;
-      const double* ri = problem.rowMajor + static_cast<std::ptrdiff_t>(i) * N;
+      const double* ri = rowOf(i);
       for (int32_t k = 0; k < N; ++k) {
         if (realSettled[k]) continue;
         const double c = ((ri[k] + m) - ui) - v[k];
@@ -179,12 +307,12 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
         }
       }
       const double x = (paddingCost + m) - ui;
-      for (int32_t g = 0; g < t.groupCount; ++g) {
-        if (t.groupFront[g] >= n) continue;
-        const double c = x - t.groupValue[g];
-        if (t.groupCost[g] > c) {
-          t.groupCost[g] = c;
-          t.groupPredecessor[g] = j;
+      for (int32_t g = 0; g < groups.count; ++g) {
+        if (groups.front[g] >= n) continue;
+        const double c = x - groups.value[g];
+        if (groups.cost[g] > c) {
+          groups.cost[g] = c;
+          groups.predecessor[g] = j;
         }
       }
     }
@@ -193,11 +321,10 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     auto predecessorOf = [&](int32_t k) -> int32_t {
       if (k < N) return realPredecessor[k];
       const int32_t g = groupOf[k];
-      for (const Segment& seg : t.segments)
-        if (seg.group == g && seg.from <= k && k < seg.to) return seg.predecessor;
-      return -2;
+      for (int32_t s = segmentCount - 1; s >= 0; --s)
+        if (segments[s].group == g && segments[s].from <= k && k < segments[s].to) return segments[s].predecessor;
+      return -1;  // not reached: every settled padding column lies in a segment
     };
-    int32_t* path = storage.path.data();
     int32_t pathLength = 0;
     for (int32_t k = endColumn;;) {
       path[pathLength++] = k;
@@ -208,65 +335,80 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     // The potentials of the settled columns but the end column, of their
     // rows (mates before the flip) and of the start row.
     const double d = endCost;
+    bool rose = false;
     for (int32_t s = 0; s < settledRealCount; ++s) {
       const int32_t k = settledReal[s];
       if (k == endColumn) continue;
       const double delta = realPath[k] - d;
       v[k] = v[k] + delta;
       u[columnMate[k]] = u[columnMate[k]] - delta;
+      rose = rose || delta > 0.0;
+      vLargest = std::fmax(vLargest, std::fabs(v[k]));
     }
-    // Each segment's members move to the group of their new potential; the
-    // groups are found first, and when there are too many the potentials
-    // are written out per column and the general search takes over.
+    // Each segment's members move to the group of their new potential.  The
+    // groups are found first; when there would be too many, every potential
+    // is written out per column and the general search takes over.
     bool overflow = false;
-    int32_t targets = 0;
-    for (Segment& seg : t.segments) {
-      const double moved = t.groupValue[seg.group] + (seg.cost - d);
+    for (int32_t s = 0; s < segmentCount; ++s) {
+      TallSegment& seg = segments[s];
+      const double moved = groups.value[seg.group] + (seg.cost - d);
       seg.target = seg.group;
-      if (sameValue(moved, t.groupValue[seg.group])) continue;
+      if (sameValue(moved, groups.value[seg.group])) continue;
       int32_t target = -1;
-      for (int32_t g = 0; g < t.groupCount && target < 0; ++g)
-        if (sameValue(t.groupValue[g], moved) && (t.groupSize[g] > 0 || t.groupFresh[g])) target = g;
-      if (target < 0)
-        for (int32_t g = 0; g < t.groupCount && target < 0; ++g)
-          if (t.groupSize[g] == 0 && !t.groupFresh[g]) target = g;
+      for (int32_t g = 0; g < groups.count && target < 0; ++g)
+        if (sameValue(groups.value[g], moved) && (groups.size[g] > 0 || groups.fresh[g])) target = g;
+      for (int32_t g = 0; g < groups.count && target < 0; ++g)
+        if (groups.size[g] == 0 && !groups.fresh[g]) target = g;
       if (target < 0) {
-        if (t.groupCount == mostGroups) {
+        if (groups.count == mostGroups) {
           overflow = true;
           break;
         }
-        target = t.groupCount++;
+        target = groups.count++;
       }
-      if (!t.groupFresh[target] && t.groupSize[target] == 0) {
-        t.groupValue[target] = moved;
-        t.groupFresh[target] = true;
-        ++targets;
+      if (!groups.fresh[target] && groups.size[target] == 0) {
+        groups.value[target] = moved;
+        groups.fresh[target] = true;
       }
       seg.target = target;
     }
-    for (int32_t g = 0; g < t.groupCount; ++g) t.groupFresh[g] = false;
+    for (int32_t g = 0; g < groups.count; ++g) groups.fresh[g] = false;
     if (overflow) materialise();
-    for (const Segment& seg : t.segments) {
+    for (int32_t s = 0; s < segmentCount; ++s) {
+      const TallSegment& seg = segments[s];
       const double delta = seg.cost - d;
+      // A zero delta leaves every potential of the segment as it was.
+      if (delta == 0.0 && !overflow) continue;
       for (int32_t k = seg.from; k < seg.to; ++k) {
         if (groupOf[k] != seg.group || k == endColumn) continue;
-        u[columnMate[k]] = u[columnMate[k]] - delta;
+        const int32_t i = columnMate[k];
+        u[i] = u[i] - delta;
         if (overflow) {
           v[k] = v[k] + delta;
-        } else if (seg.target != seg.group) {
-          groupOf[k] = seg.target + mostGroups;  // tagged until every segment is done
-          --t.groupSize[seg.group];
-          ++t.groupSize[seg.target];
+          continue;
+        }
+        rowBound[i] = tall::rowBound(rowOf(i), N, u[i], v);
+        if (seg.target != seg.group) {
+          groupOf[k] = seg.target + mostGroups;  // marked until every segment is done
+          --groups.size[seg.group];
+          ++groups.size[seg.target];
           if (counters) ++counters->groupMoves;
         }
       }
     }
     if (!overflow)
-      for (const Segment& seg : t.segments)
-        if (seg.target != seg.group)
-          for (int32_t k = seg.from; k < seg.to; ++k)
-            if (groupOf[k] >= mostGroups) groupOf[k] -= mostGroups;
-    if (counters && t.groupCount > counters->mostGroups) counters->mostGroups = t.groupCount;
+      for (int32_t s = 0; s < segmentCount; ++s) {
+        const TallSegment& seg = segments[s];
+        if (seg.target == seg.group) {
+          if (seg.cost - d != 0.0)
+            for (int32_t b = index.blockOf(seg.from); b <= index.blockOf(seg.to - 1); ++b) index.refreshBlock(view, b);
+          continue;
+        }
+        for (int32_t k = seg.from; k < seg.to; ++k)
+          if (groupOf[k] >= mostGroups) groupOf[k] -= mostGroups;
+        for (int32_t b = index.blockOf(seg.from); b <= index.blockOf(seg.to - 1); ++b) index.refreshBlock(view, b);
+      }
+    if (counters && groups.count > counters->mostGroups) counters->mostGroups = groups.count;
     u[startRow] = u[startRow] + d;
 
     // The flip: every row on the path moves one column further along it.
@@ -277,11 +419,28 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     }
     columnMate[path[pathLength - 1]] = startRow;
     rowMate[startRow] = path[pathLength - 1];
+    ++pairedCount;
     if (overflow) {
       if (counters) counters->handedOver = 1;
-      return pairedCount + 1;
+      return pairedCount;
     }
-    ++pairedCount;
+    if (endColumn >= N) --unpairedPadding;
+
+    if (rose) {
+      // A real potential went up: every bound is taken again.
+      for (int32_t k = N; k < n; ++k)
+        if (columnMate[k] != -1) rowBound[columnMate[k]] = tall::rowBound(rowOf(columnMate[k]), N, u[columnMate[k]], v);
+      index.build(view);
+      if (counters) ++counters->boundRebuilds;
+    } else {
+      for (int32_t s = 0; s < pathLength; ++s) {
+        const int32_t k = path[s];
+        if (k < N) continue;
+        const int32_t i = columnMate[k];
+        rowBound[i] = tall::rowBound(rowOf(i), N, u[i], v);
+        index.refreshBlock(view, index.blockOf(k));
+      }
+    }
   }
   materialise();
   return pairedCount;

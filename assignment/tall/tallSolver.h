@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // What the searches read and write: the row-major block (rows x columns, row
@@ -29,28 +30,43 @@ struct TallCounters {
   int64_t searches = 0;
   int64_t realSelections = 0;
   int64_t paddingSelections = 0;  // padding columns selected one at a time
-  int64_t walkedInBulk = 0;       // padding columns settled by a jump of the walk
+  int64_t walkedInBulk = 0;       // padding positions passed over by jumps of the walk
   int64_t jumps = 0;
   int64_t relaxations = 0;
-  int64_t rowsNotRead = 0;        // relaxations whose real part a bound showed to change nothing
   int64_t groupMoves = 0;         // padding columns moved to another potential
   int64_t mostGroups = 0;
+  int64_t boundRebuilds = 0;      // searches after which every row bound was taken again
   int64_t handedOver = 0;         // 1 when the general search took over
+};
+
+// A range of padding columns of one group settled in a search at one path
+// cost with one predecessor.
+struct TallSegment {
+  int32_t group;
+  int32_t from;  // first column (index in the square)
+  int32_t to;    // one past the last
+  double cost;
+  int32_t predecessor;
+  int32_t target;  // the group its members move to after the search
 };
 
 // The solver's own storage, obtained up front for a shape (before anything
 // the caller must not lose is overwritten); the searches obtain nothing.
 struct TallStorage {
-  std::vector<double> realPath;
-  std::vector<int32_t> realPredecessor;
-  std::vector<int32_t> realSettled;
-  std::vector<int32_t> settledReal;
-  std::vector<int32_t> path;
-  std::vector<int32_t> groupOf;    // per padding column, its potential's group
-  std::vector<double> skipU;       // per node of the walk's index, the largest row potential
-  std::vector<double> skipLeast;   // per node and real column, the least cost of its rows
-  std::vector<uint8_t> skipFree;   // per node, whether an unpaired padding column lies below
-  std::vector<int64_t> segmentWords;
+  struct Index;
+  std::vector<double> realPath;          // per real column, as the method's pathCost
+  std::vector<int32_t> realPredecessor;  // per real column
+  std::vector<int32_t> realSettled;      // per real column
+  std::vector<int32_t> settledReal;      // the real columns settled in a search
+  std::vector<int32_t> path;             // the columns of a search's path, from its end
+  std::vector<int32_t> groupOf;          // per padding column, its potential's group
+  std::vector<double> rowBound;          // per row paired with a padding column (rowBounds.h)
+  std::vector<TallSegment> segments;     // the padding columns settled in a search
+  std::unique_ptr<Index> index;          // over the padding columns (paddingIndex.h)
+  TallStorage();
+  TallStorage(TallStorage&&) noexcept;
+  TallStorage& operator=(TallStorage&&) noexcept;
+  ~TallStorage();
 };
 TallStorage obtainTallStorage(int32_t rows, int32_t columns);
 

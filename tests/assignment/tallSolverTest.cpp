@@ -66,7 +66,7 @@ TallCounters agreeOnShapes(const std::vector<Shape>& shapes, const std::vector<K
         all.walkedInBulk += c.walkedInBulk;
         all.jumps += c.jumps;
         all.relaxations += c.relaxations;
-        all.rowsNotRead += c.rowsNotRead;
+        all.boundRebuilds += c.boundRebuilds;
         all.groupMoves += c.groupMoves;
         all.mostGroups = std::max(all.mostGroups, c.mostGroups);
         all.handedOver += c.handedOver;
@@ -86,6 +86,9 @@ TEST(TallSolver, LargerFiniteShapes) {
   const TallCounters c = agreeOnShapes({{300, 3, 1}, {400, 1, 1}, {500, 20, 1}, {800, 4, 1}},
                                        costkinds::finiteKinds(), 77u);
   EXPECT_GT(c.searches, 0);
+  // On finite costs the walk over the padding level jumps.
+  EXPECT_GT(c.jumps, 0);
+  EXPECT_GT(c.walkedInBulk, c.paddingSelections);
 }
 
 }  // namespace
