@@ -216,8 +216,9 @@ bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t r
   }
 }
 
-void solveAndReport(SolverInstructionSet isa, bool tallSolver, const double* cost, int32_t rows, int32_t columns,
-                    double* assignmentMatrix, double* totalCost, TallCounters* counters) {
+void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows, int32_t columns,
+                    double* assignmentMatrix, double* totalCost, TallCounters* counters,
+                    int32_t tallGroupLimit) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
@@ -247,7 +248,8 @@ void solveAndReport(SolverInstructionSet isa, bool tallSolver, const double* cos
     std::vector<int32_t> settled(size, 0);
     const SearchScratch scratch = obtainSearchScratch(
         std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
-    const bool tall = tallSolver && rows > columns;
+    const bool tall = rows > columns && (path == TallPath::tallSolver ||
+                                         (path == TallPath::automatic && tallSolverTakes(rows, columns)));
     TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
@@ -261,8 +263,9 @@ void solveAndReport(SolverInstructionSet isa, bool tallSolver, const double* cos
                               pathCost.data(),     predecessor.data(),     settled.data()};
     int32_t paired = pairedCount;
     if (tall) {
-      const TallProblem problem{rowMajor, rows, columns, rowPotential.data(), columnPotential.data(),
-                                rowMate.data(), columnMate.data()};
+      const TallProblem problem{rowMajor,         rows,           columns,
+                                rowPotential.data(), columnPotential.data(), rowMate.data(),
+                                columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
       paired = solveTall(problem, pairedCount, tallStorage, counters);
       costRows.paddingColumnShortcuts = false;
     }
@@ -290,20 +293,31 @@ void solveAndReport(SolverInstructionSet isa, bool tallSolver, const double* cos
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
                        double* totalCost) {
-  solveAndReport(bestSolverInstructionSet(), true, cost, rows, columns, assignmentMatrix, totalCost, nullptr);
+  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0);
 }
 
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
                             double* assignmentMatrix, double* totalCost) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, true, cost, rows, columns, assignmentMatrix, totalCost, nullptr);
+  solveAndReport(isa, TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0);
 }
 
-void assignRectangularWithTallPath(SolverInstructionSet isa, bool tallSolver, const double* cost, int32_t rows,
+// The tall solver's jumps make a search's walk over the padding level cost
+// about the logarithm of the padding columns it passes, where the general
+// searches step through them 64 at a time; but its Dijkstra steps over the
+// real columns are plain scalar passes, where the general searches run in
+// lanes with their own bounds.  Measured in one process, calls interleaved:
+// with one real column the tall solver is 3 to 9 times faster (500 to 10^5
+// rows); with two to four it is from 0.9 to 4 times slower below 40000
+// rows, and with 50 or more 3 to 10 times slower.  So it takes the matrices
+// with one real column.
+bool tallSolverTakes(int32_t rows, int32_t columns) { return columns == 1 && rows > 1; }
+
+void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
                                    int32_t columns, double* assignmentMatrix, double* totalCost,
-                                   TallCounters* counters) {
+                                   TallCounters* counters, int32_t tallGroupLimit) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, tallSolver, cost, rows, columns, assignmentMatrix, totalCost, counters);
+  solveAndReport(isa, path, cost, rows, columns, assignmentMatrix, totalCost, counters, tallGroupLimit);
 }

@@ -29,10 +29,18 @@ void assignRectangular(const double* cost, int32_t rows, int32_t columns, double
 struct TallCounters;
 enum class SolverInstructionSet;
 
-// assignRectangular with a given copy of the passes, and for a tall matrix
-// the tall solver (tall/tallSolver.h) on or off (off: the general searches
-// with their own padding shortcuts); counters, when not null, are filled by
-// the tall solver.  For tests and measurements.
-void assignRectangularWithTallPath(SolverInstructionSet isa, bool tallSolver, const double* cost, int32_t rows,
+// Which searches a tall matrix takes: the tall solver (tall/tallSolver.h) or
+// the general searches with their own padding shortcuts; automatic is the
+// choice calls make (tallSolverTakes).
+enum class TallPath { automatic, tallSolver, generalSearch };
+
+// Whether calls give a rows-by-columns matrix to the tall solver.
+bool tallSolverTakes(int32_t rows, int32_t columns);
+
+// assignRectangular with a given copy of the passes and tall path; counters,
+// when not null, are filled by the tall solver, and tallGroupLimit, when
+// positive, caps the groups it keeps (so that tests reach its hand-over to
+// the general searches).  For tests and measurements.
+void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
                                    int32_t columns, double* assignmentMatrix, double* totalCost,
-                                   TallCounters* counters);
+                                   TallCounters* counters, int32_t tallGroupLimit = 0);

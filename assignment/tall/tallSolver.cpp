@@ -71,7 +71,7 @@ using tall::IndexNode;
 using tall::PaddingIndex;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-constexpr int32_t mostGroups = 32;
+constexpr int32_t mostGroups = tallGroupCapacity;
 
 bool sameValue(double a, double b) { return a == b || (a != a && b != b); }
 
@@ -97,13 +97,15 @@ TallStorage obtainTallStorage(int32_t rows, int32_t columns) {
   s.realPath.resize(N);
   s.realPredecessor.resize(N);
   s.realSettled.resize(N);
+  s.unsettled.resize(N);
+  s.listPosition.resize(N);
   s.settledReal.resize(N);
   s.path.resize(M);
   s.groupOf.resize(M - N);
-  s.rowBound.resize(M);
+  s.bounds.resize(M);
   s.segments.resize(M - N + 1);
-  s.index = std::make_unique<TallStorage::Index>();
-  s.index->reserve(columns, rows);
+  s.index = std::make_unique<TallStorage::Index[]>(tallGroupCapacity);
+  for (int32_t g = 0; g < tallGroupCapacity; ++g) s.index[g].reserve(g, columns, rows);
   return s;
 }
 
@@ -124,11 +126,13 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
   double* realPath = storage.realPath.data();
   int32_t* realPredecessor = storage.realPredecessor.data();
   int32_t* realSettled = storage.realSettled.data();
+  int32_t* unsettled = storage.unsettled.data();
+  int32_t* listPosition = storage.listPosition.data();
   int32_t* settledReal = storage.settledReal.data();
   int32_t* path = storage.path.data();
-  double* rowBound = storage.rowBound.data();
+  tall::RowBounds* bounds = storage.bounds.data();
   TallSegment* segments = storage.segments.data();
-  PaddingIndex& index = *storage.index;
+  TallStorage::Index* index = storage.index.get();
   auto rowOf = [&](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * N; };
 
   Groups groups;
@@ -151,18 +155,19 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     if (columnMate[k] == -1) {
       ++unpairedPadding;
     } else {
-      rowBound[columnMate[k]] = tall::rowBound(rowOf(columnMate[k]), N, u[columnMate[k]], v);
+      bounds[columnMate[k]] = tall::rowBounds(rowOf(columnMate[k]), N, u[columnMate[k]], v);
     }
   }
-  const ColumnView view{groupOf, columnMate, u, rowBound};
-  index.build(view);
+  const bool perColumn = N <= tall::nearCount;
+  const ColumnView view{groupOf, columnMate, u, bounds, perColumn};
+  for (int32_t g = 0; g < mostGroups; ++g) index[g].build(view);
 
   auto firstMember = [&](int32_t g, int32_t from) {
-    const uint32_t bit = uint32_t{1} << g;
-    return index.firstFrom(
-        from, [&](const IndexNode& node) { return (node.groups & bit) != 0; },
-        [&](int32_t k) { return groupOf[k] == g; });
+    return index[g].firstFrom(
+        from, [&](const IndexNode& node) { return node.groups != 0; }, [&](int32_t k) { return groupOf[k] == g; });
   };
+  // Column k changed its group, mate or row potential.
+  auto refreshColumn = [&](int32_t k, int32_t g) { index[g].refreshBlock(view, index[g].blockOf(k)); };
   auto materialise = [&]() {
     for (int32_t k = N; k < n; ++k) v[k] = groups.value[groupOf[k]];
   };
@@ -173,20 +178,45 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     if (counters) ++counters->searches;
     const double us = u[startRow];
     const double* row = rowOf(startRow);
+    // The real columns not settled yet, in any order, and the cheapest of
+    // them (least path cost, then lowest index).
+    int32_t unsettledCount = N;
+    int32_t best = -1;
+    double bestCost = infinity;
+    bool sawNaN = false;
     for (int32_t k = 0; k < N; ++k) {
-      realPath[k] = (row[k] - us) - v[k];
+      const double c = (row[k] - us) - v[k];
+      realPath[k] = c;
       realPredecessor[k] = -1;
       realSettled[k] = 0;
+      unsettled[k] = k;
+      listPosition[k] = k;
+      sawNaN = sawNaN || c != c;
+      if (best == -1 || c < bestCost) {
+        best = k;
+        bestCost = c;
+      }
+    }
+    // A bit per real column modulo 64 while one of them is unsettled.
+    uint64_t unsettledBits = 0;
+    int32_t bitCount[64] = {};
+    for (int32_t k = 0; k < N; ++k) {
+      ++bitCount[k & 63];
+      unsettledBits |= uint64_t{1} << (k & 63);
     }
     int32_t settledRealCount = 0;
     const double x0 = paddingCost - us;
-    bool jumps = finite;
     for (int32_t g = 0; g < groups.count; ++g) {
       groups.cost[g] = x0 - groups.value[g];
       groups.predecessor[g] = -1;
       groups.front[g] = groups.size[g] > 0 ? firstMember(g, N) : n;
-      jumps = jumps && std::isfinite(groups.value[g]);
+      sawNaN = sawNaN || groups.cost[g] != groups.cost[g];
     }
+    // A relaxation never writes NaN (a NaN t replaces nothing), so without
+    // NaN at the start no path cost of this search is NaN, and the method's
+    // scan picks the least path cost, lowest index among equals.
+    bool jumps = finite && !sawNaN;
+    for (int32_t g = 0; g < groups.count; ++g) jumps = jumps && std::isfinite(groups.value[g]);
     int32_t segmentCount = 0;
     auto settleRange = [&](int32_t g, int32_t from, int32_t to, double cost) {
       TallSegment* last = segmentCount > 0 ? &segments[segmentCount - 1] : nullptr;
@@ -205,14 +235,32 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
       int32_t candidate = -1;
       double candidateCost = 0.0;
       int32_t candidateGroup = -1;
-      for (int32_t k = 0; k < N; ++k) {
-        if (realSettled[k]) continue;
-        if (candidate == -1 || candidateCost > realPath[k]) {
-          candidate = k;
-          candidateCost = realPath[k];
+      if (!sawNaN) {
+        if (unsettledCount > 0) {
+          candidate = best;
+          candidateCost = bestCost;
         }
-      }
-      {
+        // Real columns come before every padding column among equals.
+        for (int32_t g = 0; g < groups.count; ++g) {
+          const int32_t f = groups.front[g];
+          if (f >= n) continue;
+          if (candidate == -1 || candidateCost > groups.cost[g] ||
+              (candidateCost == groups.cost[g] && f < candidate)) {
+            candidate = f;
+            candidateCost = groups.cost[g];
+            candidateGroup = g;
+          }
+        }
+      } else {
+        // The method's scan as it stands: the first unsettled column is the
+        // candidate, and only a strictly cheaper later one displaces it.
+        for (int32_t k = 0; k < N; ++k) {
+          if (realSettled[k]) continue;
+          if (candidate == -1 || candidateCost > realPath[k]) {
+            candidate = k;
+            candidateCost = realPath[k];
+          }
+        }
         int32_t order[mostGroups];
         int32_t count = 0;
         for (int32_t g = 0; g < groups.count; ++g)
@@ -253,17 +301,44 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
             if (groups.front[g] < n && groups.cost[g] > x - groups.value[g]) return true;
           return false;
         };
-        const int32_t q = index.firstFrom(
-            j,
-            [&](const IndexNode& node) {
-              return (node.groups & levelGroups) != 0 &&
-                     (!(node.leastBound > threshold) || groupsChange(node.largestPotential));
-            },
-            [&](int32_t k) {
-              if (((levelGroups >> groupOf[k]) & 1) == 0) return false;
-              const int32_t i = columnMate[k];
-              return i < 0 || !(rowBound[i] > threshold) || groupsChange(u[i]);
-            });
+        auto realChange = [&](const tall::RowBounds& b) {
+          if (!(b.rest > threshold)) return true;
+          for (int32_t e = 0; e < b.nearCount; ++e)
+            if (realSettled[b.nearColumn[e]] == 0 && !(b.nearBound[e] > threshold)) return true;
+          return false;
+        };
+        auto stops = [&](int32_t k) {
+          const int32_t i = columnMate[k];
+          if (i < 0) return true;
+          if (realChange(bounds[i])) {
+            // The bound may be old: real potentials only went down since it
+            // was taken, which raised the row's reduced costs.  Taken again.
+            bounds[i] = tall::rowBounds(rowOf(i), N, u[i], v);
+            refreshColumn(k, groupOf[k]);
+            if (counters) ++counters->boundRefreshes;
+            if (realChange(bounds[i])) return true;
+          }
+          return groupsChange(u[i]);
+        };
+        int32_t q = n;
+        for (int32_t g = 0; g < groups.count; ++g) {
+          if (((levelGroups >> g) & 1) == 0) continue;
+          const int32_t qg = index[g].firstFrom(
+              j,
+              [&](const IndexNode& node) {
+                if (node.groups == 0) return false;
+                if (!(node.leastRest > threshold)) return true;
+                if (perColumn) {
+                  for (int32_t k = 0; k < N; ++k)
+                    if (realSettled[k] == 0 && !(node.leastNear[k] > threshold)) return true;
+                } else if ((node.nearColumns & unsettledBits) != 0 && !(node.leastNear[0] > threshold)) {
+                  return true;
+                }
+                return groupsChange(node.largestPotential);
+              },
+              [&](int32_t k) { return groupOf[k] == g && stops(k); });
+          q = qg < q ? qg : q;
+        }
         if (q > j) {
           if (counters) {
             ++counters->jumps;
@@ -283,6 +358,11 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
       if (candidateGroup < 0) {
         realSettled[j] = 1;
         settledReal[settledRealCount++] = j;
+        if (--bitCount[j & 63] == 0) unsettledBits &= ~(uint64_t{1} << (j & 63));
+        const int32_t at = listPosition[j];
+        const int32_t last = unsettled[--unsettledCount];
+        unsettled[at] = last;
+        listPosition[last] = at;
         if (counters) ++counters->realSelections;
       } else {
         if (counters) ++counters->paddingSelections;
@@ -298,12 +378,21 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
       const double ui = u[i];
       if (counters) ++counters->relaxations;
       const double* ri = rowOf(i);
-      for (int32_t k = 0; k < N; ++k) {
-        if (realSettled[k]) continue;
+      // Relax and find the cheapest unsettled real column in one pass.
+      best = -1;
+      bestCost = infinity;
+      for (int32_t e = 0; e < unsettledCount; ++e) {
+        const int32_t k = unsettled[e];
         const double c = ((ri[k] + m) - ui) - v[k];
-        if (realPath[k] > c) {
+        double p = realPath[k];
+        if (p > c) {
+          p = c;
           realPath[k] = c;
           realPredecessor[k] = j;
+        }
+        if (best == -1 || p < bestCost || (p == bestCost && k < best)) {
+          best = k;
+          bestCost = p;
         }
       }
       const double x = (paddingCost + m) - ui;
@@ -360,7 +449,7 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
       for (int32_t g = 0; g < groups.count && target < 0; ++g)
         if (groups.size[g] == 0 && !groups.fresh[g]) target = g;
       if (target < 0) {
-        if (groups.count == mostGroups) {
+        if (groups.count == problem.groupLimit) {
           overflow = true;
           break;
         }
@@ -387,7 +476,7 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
           v[k] = v[k] + delta;
           continue;
         }
-        rowBound[i] = tall::rowBound(rowOf(i), N, u[i], v);
+        bounds[i] = tall::rowBounds(rowOf(i), N, u[i], v);
         if (seg.target != seg.group) {
           groupOf[k] = seg.target + mostGroups;  // marked until every segment is done
           --groups.size[seg.group];
@@ -399,14 +488,18 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     if (!overflow)
       for (int32_t s = 0; s < segmentCount; ++s) {
         const TallSegment& seg = segments[s];
+        auto refreshRange = [&](int32_t g) {
+          PaddingIndex& at = index[g];
+          at.refreshBlocks(view, at.blockOf(seg.from), at.blockOf(seg.to - 1));
+        };
         if (seg.target == seg.group) {
-          if (seg.cost - d != 0.0)
-            for (int32_t b = index.blockOf(seg.from); b <= index.blockOf(seg.to - 1); ++b) index.refreshBlock(view, b);
+          if (seg.cost - d != 0.0) refreshRange(seg.group);
           continue;
         }
         for (int32_t k = seg.from; k < seg.to; ++k)
           if (groupOf[k] >= mostGroups) groupOf[k] -= mostGroups;
-        for (int32_t b = index.blockOf(seg.from); b <= index.blockOf(seg.to - 1); ++b) index.refreshBlock(view, b);
+        refreshRange(seg.group);
+        refreshRange(seg.target);
       }
     if (counters && groups.count > counters->mostGroups) counters->mostGroups = groups.count;
     u[startRow] = u[startRow] + d;
@@ -429,16 +522,16 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     if (rose) {
       // A real potential went up: every bound is taken again.
       for (int32_t k = N; k < n; ++k)
-        if (columnMate[k] != -1) rowBound[columnMate[k]] = tall::rowBound(rowOf(columnMate[k]), N, u[columnMate[k]], v);
-      index.build(view);
+        if (columnMate[k] != -1) bounds[columnMate[k]] = tall::rowBounds(rowOf(columnMate[k]), N, u[columnMate[k]], v);
+      for (int32_t g = 0; g < mostGroups; ++g) index[g].build(view);
       if (counters) ++counters->boundRebuilds;
     } else {
       for (int32_t s = 0; s < pathLength; ++s) {
         const int32_t k = path[s];
         if (k < N) continue;
         const int32_t i = columnMate[k];
-        rowBound[i] = tall::rowBound(rowOf(i), N, u[i], v);
-        index.refreshBlock(view, index.blockOf(k));
+        bounds[i] = tall::rowBounds(rowOf(i), N, u[i], v);
+        refreshColumn(k, groupOf[k]);
       }
     }
   }

@@ -10,6 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "rowBounds.h"
+
+// At most this many groups of padding columns (distinct potentials) are
+// kept; past it the general search takes over.
+inline constexpr int32_t tallGroupCapacity = 4;
+
 // What the searches read and write: the row-major block (rows x columns, row
 // i at rowMajor + i * columns), the row potentials (rows entries), the column
 // potentials and column mates of the padded square (rows entries each: the
@@ -22,6 +28,9 @@ struct TallProblem {
   double* columnPotential;
   int32_t* rowMate;
   int32_t* columnMate;
+  // The most groups of padding columns to keep (1 to tallGroupCapacity);
+  // below the capacity only for tests of the hand-over.
+  int32_t groupLimit;
 };
 
 // How often each way of saving work was taken in one call; for tests and
@@ -35,6 +44,7 @@ struct TallCounters {
   int64_t relaxations = 0;
   int64_t groupMoves = 0;         // padding columns moved to another potential
   int64_t mostGroups = 0;
+  int64_t boundRefreshes = 0;     // row bounds taken again when they stopped a jump
   int64_t boundRebuilds = 0;      // searches after which every row bound was taken again
   int64_t handedOver = 0;         // 1 when the general search took over
 };
@@ -57,12 +67,14 @@ struct TallStorage {
   std::vector<double> realPath;          // per real column, as the method's pathCost
   std::vector<int32_t> realPredecessor;  // per real column
   std::vector<int32_t> realSettled;      // per real column
+  std::vector<int32_t> unsettled;        // the real columns not settled in a search, in any order
+  std::vector<int32_t> listPosition;     // per real column, its place there
   std::vector<int32_t> settledReal;      // the real columns settled in a search
   std::vector<int32_t> path;             // the columns of a search's path, from its end
   std::vector<int32_t> groupOf;          // per padding column, its potential's group
-  std::vector<double> rowBound;          // per row paired with a padding column (rowBounds.h)
+  std::vector<tall::RowBounds> bounds;   // per row paired with a padding column (rowBounds.h)
   std::vector<TallSegment> segments;     // the padding columns settled in a search
-  std::unique_ptr<Index> index;          // over the padding columns (paddingIndex.h)
+  std::unique_ptr<Index[]> index;        // per group, over its padding columns (paddingIndex.h)
   TallStorage();
   TallStorage(TallStorage&&) noexcept;
   TallStorage& operator=(TallStorage&&) noexcept;

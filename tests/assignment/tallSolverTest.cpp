@@ -23,7 +23,8 @@ using costkinds::Kind;
 
 // Solves with the tall solver on every copy and checks it against the plain
 // path; returns the counters of the best copy's solve.
-TallCounters expectTallAgrees(const std::vector<double>& cost, int32_t rows, int32_t columns) {
+TallCounters expectTallAgrees(const std::vector<double>& cost, int32_t rows, int32_t columns,
+                              int32_t groupLimit = 0) {
   std::vector<double> expected(cost.size(), 0.0);
   double expectedTotal = -1.0;
   referenceAssignRectangular(cost.data(), rows, columns, expected.data(), &expectedTotal);
@@ -34,7 +35,8 @@ TallCounters expectTallAgrees(const std::vector<double>& cost, int32_t rows, int
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     TallCounters counters;
-    assignRectangularWithTallPath(isa, true, cost.data(), rows, columns, assignment.data(), &total, &counters);
+    assignRectangularWithTallPath(isa, TallPath::tallSolver, cost.data(), rows, columns, assignment.data(), &total,
+                                  &counters, groupLimit);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
     if (!have) first = counters;
@@ -49,7 +51,8 @@ struct Shape {
   int trials;
 };
 
-TallCounters agreeOnShapes(const std::vector<Shape>& shapes, const std::vector<Kind>& kinds, uint32_t seed) {
+TallCounters agreeOnShapes(const std::vector<Shape>& shapes, const std::vector<Kind>& kinds, uint32_t seed,
+                           int32_t groupLimit = 0) {
   std::mt19937 random(seed);
   TallCounters all;
   for (const Kind kind : kinds)
@@ -58,7 +61,8 @@ TallCounters agreeOnShapes(const std::vector<Shape>& shapes, const std::vector<K
         SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
                      std::to_string(shape.columns) + ", trial " + std::to_string(trial));
         const TallCounters c =
-            expectTallAgrees(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows, shape.columns);
+            expectTallAgrees(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
+                                                  shape.columns, groupLimit);
         if (::testing::Test::HasFailure()) return all;
         all.searches += c.searches;
         all.realSelections += c.realSelections;
@@ -83,12 +87,53 @@ TEST(TallSolver, SmallShapesOfEveryKind) {
 }
 
 TEST(TallSolver, LargerFiniteShapes) {
-  const TallCounters c = agreeOnShapes({{300, 3, 1}, {400, 1, 1}, {500, 20, 1}, {800, 4, 1}},
+  const TallCounters c = agreeOnShapes({{300, 3, 1}, {400, 1, 1}, {360, 20, 1}, {500, 4, 1}},
                                        costkinds::finiteKinds(), 77u);
   EXPECT_GT(c.searches, 0);
   // On finite costs the walk over the padding level jumps.
   EXPECT_GT(c.jumps, 0);
   EXPECT_GT(c.walkedInBulk, c.paddingSelections);
+}
+
+// With room for one group only, the first search whose settled padding
+// columns change potential hands the method's state over to the general
+// searches, which must go on from it as if they had run from the start.
+TEST(TallSolver, HandsItsStateOverToTheGeneralSearches) {
+  const TallCounters c = agreeOnShapes({{9, 1, 4}, {17, 4, 3}, {64, 5, 3}, {130, 7, 2}, {95, 30, 2}},
+                                       costkinds::allKinds(), 4242u, 1);
+  EXPECT_GT(c.handedOver, 0);
+}
+
+// Calls give the tall solver the matrices with one real column only, and it
+// jumps over most of their padding columns.
+TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
+  std::mt19937 random(99u);
+  for (const Kind kind : {Kind::uniform, Kind::integers, Kind::fewValues, Kind::zeros, Kind::paddingValues}) {
+    SCOPED_TRACE(costkinds::nameOf(kind));
+    const std::vector<double> cost = costkinds::drawCosts(kind, 600, 1, random);
+    std::vector<double> expected(cost.size(), 0.0);
+    double expectedTotal = -1.0;
+    referenceAssignRectangular(cost.data(), 600, 1, expected.data(), &expectedTotal);
+    std::vector<double> assignment(cost.size(), 0.0);
+    double total = -1.0;
+    TallCounters counters;
+    assignRectangularWithTallPath(bestSolverInstructionSet(), TallPath::automatic, cost.data(), 600, 1,
+                                  assignment.data(), &total, &counters);
+    EXPECT_EQ(assignment, expected);
+    EXPECT_TRUE(sameTotal(total, expectedTotal));
+    EXPECT_GT(counters.searches, 0);
+    EXPECT_GT(counters.walkedInBulk, 10 * counters.paddingSelections);
+  }
+  const std::vector<double> twoColumns = costkinds::drawCosts(Kind::uniform, 100, 2, random);
+  std::vector<double> assignment(twoColumns.size(), 0.0);
+  double total = -1.0;
+  TallCounters counters;
+  assignRectangularWithTallPath(bestSolverInstructionSet(), TallPath::automatic, twoColumns.data(), 100, 2,
+                                assignment.data(), &total, &counters);
+  EXPECT_EQ(counters.searches, 0);
+  EXPECT_TRUE(tallSolverTakes(5, 1));
+  EXPECT_FALSE(tallSolverTakes(5, 2));
+  EXPECT_FALSE(tallSolverTakes(1, 1));
 }
 
 }  // namespace
