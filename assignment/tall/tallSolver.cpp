@@ -52,13 +52,17 @@
 //     selected in this search; a path cost left above Lcap then differs from
 //     the method's only while both are above Lcap (later relaxations write
 //     both or neither, or leave both above), and an unsettled column's path
-//     cost and predecessor are read by nothing else.  With the row's bound b
-//     (rowBounds.h), every real t = fl(fl(fl(c + L) - u_i) - v) is above
-//     Lcap when b > fl(Lcap - L) + 2^-49 (|L| + |Lcap| + 2 max|v|) rounded
-//     up: three roundings in t and two in the bound, each at most 2^-53 of
-//     magnitudes that the margins hold, and the real potentials have only
-//     gone down since the bound was taken (when one goes up, every bound is
-//     taken again).
+//     cost and predecessor are read by nothing else.  With a bound b of the
+//     row's reduced cost to an unsettled real column (rowBounds.h: one per
+//     near column, one for the rest; settled columns are not relaxed), its
+//     t = fl(fl(fl(c + L) - u_i) - v) is above Lcap when
+//     b > fl(Lcap - L) + 2^-49 (|L| + |Lcap| + 2 max|v|) rounded up: three
+//     roundings in t and two in the bound, each at most 2^-53 of magnitudes
+//     that the margins hold, and the real potentials have only gone down
+//     since the bound was taken (when one goes up, every bound is taken
+//     again), which only raised the reduced costs.  A bound that fails is
+//     taken again from the row before the member counts as a stop: bounds
+//     taken long ago are low.
 // So the walk jumps, through the index over the padding columns
 // (paddingIndex.h), to the first member of T that is unpaired or may change
 // something, settling those before it in bulk at L with their groups'
