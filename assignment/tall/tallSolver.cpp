@@ -113,6 +113,16 @@ TallStorage obtainTallStorage(int32_t rows, int32_t columns) {
   return s;
 }
 
+double tallStorageBytes(double rows, double columns) {
+  const double padding = rows - columns;
+  const double blocks = padding / tall::blockColumns + 1.0;
+  // The index's leaves are the blocks rounded up to a power of two: at most
+  // twice as many, and as many inner nodes again.
+  const double index = tallGroupCapacity * 4.0 * blocks * sizeof(IndexNode);
+  return columns * (sizeof(double) + 4.0 * sizeof(int32_t)) + rows * (sizeof(int32_t) + sizeof(tall::RowBounds)) +
+         padding * sizeof(int32_t) + (padding + 1.0) * sizeof(TallSegment) + index;
+}
+
 TallStorage::TallStorage() = default;
 TallStorage::TallStorage(TallStorage&&) noexcept = default;
 TallStorage& TallStorage::operator=(TallStorage&&) noexcept = default;

@@ -82,6 +82,9 @@ struct TallStorage {
 };
 TallStorage obtainTallStorage(int32_t rows, int32_t columns);
 
+// At least the bytes obtainTallStorage obtains for a shape (rows > columns).
+double tallStorageBytes(double rows, double columns);
+
 // Runs the searches from the state after the greedy start (pairedCount pairs
 // made) until every row is paired, and returns rows; or, when it meets what
 // it does not handle, leaves the method's full state in the arrays (every
