@@ -39,6 +39,7 @@ array([[2.]])
 from ._version import version as __version__
 from ._commands import assignment_pairs, optimal_assignment, track_pair_errors
 from ._checks import Finding, check_trajectories
+from ._records import RecordError, Records, SuspectFramesWarning, read_records
 
 __all__ = ["__version__", "track_pair_errors", "optimal_assignment", "assignment_pairs", "check_trajectories",
-           "Finding"]
+           "Finding", "read_records", "Records", "RecordError", "SuspectFramesWarning"]
