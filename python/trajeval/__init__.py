@@ -40,6 +40,9 @@ from ._version import version as __version__
 from ._commands import assignment_pairs, optimal_assignment, track_pair_errors
 from ._checks import Finding, check_trajectories
 from ._records import RecordError, Records, SuspectFramesWarning, read_records
+from ._evaluation import Evaluation, EvaluationError, Sweep, Totals, evaluate
+from ._sequences import SequenceResults, evaluate_sequences
 
 __all__ = ["__version__", "track_pair_errors", "optimal_assignment", "assignment_pairs", "check_trajectories",
-           "Finding", "read_records", "Records", "RecordError", "SuspectFramesWarning"]
+           "Finding", "read_records", "Records", "RecordError", "SuspectFramesWarning", "evaluate", "Evaluation",
+           "Sweep", "Totals", "EvaluationError", "evaluate_sequences", "SequenceResults"]
