@@ -292,8 +292,8 @@ def _resolve_layout(columns: Optional[Tuple[Union[int, str], ...]], header: Opti
         else:
             if count is not None and entry >= count:
                 raise RecordError("evaluateTrajectories:badColumns", path, first_number,
-                                  f"the {name} column is field {entry + 1} (position {entry}), but the first "
-                                  f"record holds {count} fields.")
+                                  f"the {name} column is field {entry + 1}, but the first record holds {count} "
+                                  "fields.")
             fields.append(entry)
     return _Layout(tuple(fields), count if count is not None else 0, True)
 
