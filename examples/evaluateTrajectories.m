@@ -482,9 +482,18 @@ end
 lines = strtrim(regexp(text, '\r?\n', 'split'));
 data = find(~cellfun(@isempty, lines) & cellfun(@isempty, regexp(lines, '^[%#]', 'once')));
 explicit = ~isempty(columns);
+if isempty(data)  % no records, no header
+  positions = 1:8;
+  if explicit
+    positions = resolveColumns(columns, {}, 0, [], [], file);
+  end
+  records = zeros(0, numel(positions));
+  lineNumbers = zeros(0, 1);
+  return;
+end
 fields = regexp(lines(data), '\s*,\s*|\s+', 'split');
 fieldCounts = reshape(cellfun(@numel, fields), [], 1);
-tokens = [fields{:}];
+tokens = [{}, fields{:}];
 % A number as str2double reads it, in decimal notation: an optional sign,
 % digits with at most one point, an optional exponent; or Inf or NaN.
 isNumber = ~cellfun(@isempty, regexp(tokens, ...
@@ -522,7 +531,7 @@ end
 % From the first line with a number on, every line must be a record.
 firstToken = cumsum([1; fieldCounts(1:end - 1)]);
 good = fieldCounts(record) == count;
-lineTokens = firstToken(record(good))' + (0:count - 1)';  % one column per record line of the right length
+lineTokens = reshape(firstToken(record(good)), 1, []) + (0:count - 1)';  % a column per record line of that length
 if explicit
   readNumbers = all(reshape(isNumber(lineTokens(unique(positions), :)), numel(unique(positions)), []), 1);
 else

@@ -10,13 +10,14 @@ from __future__ import annotations
 import argparse
 import csv
 import decimal
+import importlib
 import io
 import json
 import math
 import os
 import sys
 import warnings
-from typing import Any, List, Optional, Sequence, TextIO, Tuple, Union
+from typing import Any, Dict, List, Optional, Sequence, TextIO, Tuple, Union
 
 from ._records import RecordError, SuspectFramesWarning
 from ._sequences import SequenceResults, evaluate_sequences
@@ -158,8 +159,8 @@ def sequence_pairs(reference: str, estimate: str) -> List[Tuple[str, str, str]]:
     return [(name, os.path.join(reference, name), os.path.join(estimate, name)) for name in references]
 
 
-def results_dict(results: SequenceResults, files: List[Tuple[str, str, str]]) -> dict:
-    data: dict = {"trajeval": version}
+def results_dict(results: SequenceResults, files: List[Tuple[str, str, str]]) -> Dict[str, Any]:
+    data: Dict[str, Any] = {"trajeval": version}
     data.update(results.to_dict())
     for sequence, (_, reference, estimate) in zip(data["sequences"], files):
         sequence["reference"] = reference
@@ -188,7 +189,7 @@ def _executor(scheduler: Optional[str]) -> Tuple[Any, Any]:
     if scheduler is None:
         return None, None
     try:
-        import distributed
+        distributed: Any = importlib.import_module("distributed")
     except ImportError:
         raise UsageError("--scheduler needs the Python package distributed (Debian: python3-distributed)") from None
     client = distributed.Client(scheduler, timeout=30)

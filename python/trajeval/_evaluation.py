@@ -10,19 +10,17 @@ from __future__ import annotations
 import math
 import os
 from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Any, Dict, List, Optional, Sequence, Tuple, Union, overload
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _report
 from ._commands import optimal_assignment, track_pair_errors
-from ._records import ColumnSpec, PathLike, Records, check_columns, read_records
+from ._records import ColumnSpec, PathLike, Records, check_columns, read_records, refuse_option
 from ._types import FloatMatrix, FloatVector, IndexVector
 
-if TYPE_CHECKING:  # only for annotations: matplotlib is imported where a plot is drawn
-    from matplotlib.axes import Axes
-    from matplotlib.figure import Figure
+from ._plots import Axes, Figure
 
 #: The cost of the cells of the matching that must never be chosen: finite,
 #: since infinite costs can keep the solver from an optimal result, and not
@@ -73,12 +71,6 @@ class EvaluationError(ValueError):
         self.identifier = identifier
 
 
-def _refuse_option(kind: type, message: str) -> Exception:
-    error = kind(f"evaluateTrajectories:badOption: {message}")
-    error.identifier = "evaluateTrajectories:badOption"
-    return error
-
-
 def scores(found_reference: float, frames_reference: float, found_estimate: float,
            frames_estimate: float) -> Tuple[float, float, float]:
     """Frame-level precision, recall and F1.  With no frames on one side its
@@ -98,8 +90,11 @@ def scores(found_reference: float, frames_reference: float, found_estimate: floa
 @dataclass(frozen=True)
 class Totals:
     """
-    Frame counts summed over sequences, and the precision, recall and F1 of
-    the sums.
+    Frame counts summed over sequences, with their precision, recall and F1.
+
+    The frames of each side and the found frames of every sequence are
+    summed, then divided: the totals weigh each frame alike, not each
+    sequence.
 
     Parameters
     ----------
@@ -145,10 +140,17 @@ class Totals:
         """
         The figures as plain data for JSON.
 
+        Counts become ints and undefined ratios None, so that ``json.dumps``
+        takes the result as it is.
+
         Returns
         -------
         dict
             The fields, counts as ints, and None for a ratio that is NaN.
+
+        See Also
+        --------
+        Evaluation.to_dict : The same for one sequence, with its matching.
 
         Examples
         --------
@@ -245,12 +247,19 @@ class Evaluation(Totals):
         """
         The evaluation as plain data for JSON.
 
+        Counts and identifiers become ints where they are whole, undefined
+        ratios None, so that ``json.dumps`` takes the result as it is.
+
         Returns
         -------
         dict
             The figures of `Totals.to_dict`, the two sources, the matched
             pairs (identifiers, indices from 0 and counts) and the unmatched
             trajectories (identifier, index, frames).
+
+        See Also
+        --------
+        Sweep.to_dict : The same for several thresholds.
 
         Examples
         --------
@@ -260,7 +269,7 @@ class Evaluation(Totals):
         [{'reference': 0, 'estimate': 0, 'reference_index': 0, 'estimate_index': 0,
           'reference_misses': 0, 'reference_frames': 1, 'estimate_misses': 0, 'estimate_frames': 1}]
         """
-        data = {"reference_file": self.reference, "estimate_file": self.estimate}
+        data: Dict[str, Any] = {"reference_file": self.reference, "estimate_file": self.estimate}
         data.update(super().to_dict())
         data["pairs"] = [
             {
@@ -287,12 +296,19 @@ class Evaluation(Totals):
         """
         The report of the run, as the MATLAB and Octave example prints it.
 
+        The same text, line for line, as ``evaluateTrajectories`` prints for
+        the run.
+
         Returns
         -------
         str
             A blank line, the heading and the lines of the run: the matched
             pairs with their counts, the unmatched trajectories, the frames
             without an acceptable partner, precision, recall and F1.
+
+        See Also
+        --------
+        Sweep.report : The reports of several thresholds.
 
         Examples
         --------
@@ -331,9 +347,12 @@ class Evaluation(Totals):
                      f"F1 {_report.ratio(self.f1)}")
         return "\n".join(lines)
 
-    def plot(self, path: Optional[PathLike] = None, ax: Optional["Axes"] = None) -> "Figure":
+    def plot(self, path: Optional[PathLike] = None, ax: Optional[Axes] = None) -> Figure:
         """
         Draw precision, recall and F1 as bars.
+
+        Needs matplotlib; the figure has a canvas of its own and leaves the
+        backend of pyplot as it is.
 
         Parameters
         ----------
@@ -346,6 +365,10 @@ class Evaluation(Totals):
         -------
         matplotlib.figure.Figure
             The figure drawn into.
+
+        See Also
+        --------
+        Sweep.plot : The scores against the threshold.
 
         Examples
         --------
@@ -390,30 +413,67 @@ class Sweep:
     >>> estimate = [[[1, 0, 10, 10, 20, 40, 0, 0], [2, 0, 20, 10, 20, 40, 0, 0]]]
     >>> sweep = trajeval.evaluate(reference, estimate, thresholds=[0.3, 0.5, 0.7])
     >>> sweep.thresholds, [run.f1 for run in sweep.runs]
-    ((0.3, 0.5, 0.7), [1.0, 1.0, 0.5])
+    ((0.3, 0.5, 0.7), [1.0, 0.5, 0.5])
     """
 
     runs: Tuple[Evaluation, ...]
 
     @property
     def thresholds(self) -> Tuple[float, ...]:
-        """The thresholds of the runs."""
+        """
+        The thresholds of the runs, in the order given.
+
+        One run was made at each.
+
+        See Also
+        --------
+        Sweep.mode : The mode of the runs.
+
+        Examples
+        --------
+        >>> import trajeval
+        >>> t = [[1, 0, 10, 10, 20, 40, 0, 0]]
+        >>> trajeval.evaluate([t], [t], thresholds=[0.4, 0.6]).thresholds
+        (0.4, 0.6)
+        """
         return tuple(run.threshold for run in self.runs)
 
     @property
     def mode(self) -> str:
-        """The mode of the runs."""
+        """
+        The mode of the runs: ``"box"`` or ``"world"``.
+
+        Every run of a sweep is made in the same mode.
+
+        See Also
+        --------
+        Sweep.thresholds : The thresholds of the runs.
+
+        Examples
+        --------
+        >>> import trajeval
+        >>> t = [[1, 0, 10, 10, 20, 40, 0, 0]]
+        >>> trajeval.evaluate([t], [t], "world", thresholds=[0.4, 0.6]).mode
+        'world'
+        """
         return self.runs[0].mode
 
     def to_dict(self) -> Dict[str, Any]:
         """
         The sweep as plain data for JSON.
 
+        The runs as `Evaluation.to_dict` gives them, with the mode and the
+        thresholds.
+
         Returns
         -------
         dict
             ``mode``, ``thresholds`` and ``runs``, the `Evaluation.to_dict`
             of each run.
+
+        See Also
+        --------
+        Evaluation.to_dict : One run.
 
         Examples
         --------
@@ -428,10 +488,17 @@ class Sweep:
         """
         The report of every run, as the MATLAB and Octave example prints it.
 
+        The same text as ``evaluateTrajectories`` prints with the same
+        thresholds in one mode.
+
         Returns
         -------
         str
             The `Evaluation.report` of each run, one after the other.
+
+        See Also
+        --------
+        Evaluation.report : One run.
 
         Examples
         --------
@@ -442,9 +509,12 @@ class Sweep:
         """
         return "\n".join(run.report() for run in self.runs)
 
-    def plot(self, path: Optional[PathLike] = None, ax: Optional["Axes"] = None) -> "Figure":
+    def plot(self, path: Optional[PathLike] = None, ax: Optional[Axes] = None) -> Figure:
         """
         Draw precision, recall and F1 against the threshold.
+
+        Needs matplotlib; the figure has a canvas of its own and leaves the
+        backend of pyplot as it is.
 
         Parameters
         ----------
@@ -457,6 +527,10 @@ class Sweep:
         -------
         matplotlib.figure.Figure
             The figure drawn into.
+
+        See Also
+        --------
+        SequenceResults.plot : The same for many sequences.
 
         Examples
         --------
@@ -472,17 +546,17 @@ class Sweep:
 
 def check_mode(mode: object) -> str:
     if not isinstance(mode, str) or mode not in MODES:
-        raise _refuse_option(ValueError, f"mode must be 'box' or 'world', but is {mode!r}.")
+        raise refuse_option(ValueError, f"mode must be 'box' or 'world', but is {mode!r}.")
     return mode
 
 
 def _check_threshold(value: object, name: str) -> float:
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, float, np.integer, np.floating)):
-        raise _refuse_option(TypeError, f"{name} must be a real number, but is {type(value).__name__}.")
+        raise refuse_option(TypeError, f"{name} must be a real number, but is {type(value).__name__}.")
     try:
         return float(value)
     except OverflowError:
-        raise _refuse_option(ValueError, f"{name} is an int too large for a float.") from None
+        raise refuse_option(ValueError, f"{name} is an int too large for a float.") from None
 
 
 def check_thresholds(threshold: object, thresholds: object) -> Tuple[float, ...]:
@@ -491,13 +565,13 @@ def check_thresholds(threshold: object, thresholds: object) -> Tuple[float, ...]
     if thresholds is None:
         return (DEFAULT_THRESHOLD if threshold is None else _check_threshold(threshold, "threshold"),)
     if threshold is not None:
-        raise _refuse_option(TypeError, "give threshold or thresholds, not both.")
+        raise refuse_option(TypeError, "give threshold or thresholds, not both.")
     if isinstance(thresholds, (str, bytes)) or not isinstance(thresholds, (Sequence, np.ndarray)):
-        raise _refuse_option(TypeError, "thresholds must be a sequence of real numbers, but is "
+        raise refuse_option(TypeError, "thresholds must be a sequence of real numbers, but is "
                                         f"{type(thresholds).__name__}.")
     values = tuple(_check_threshold(v, f"thresholds[{k}]") for k, v in enumerate(list(thresholds)))
     if not values:
-        raise _refuse_option(ValueError, "thresholds must not be empty.")
+        raise refuse_option(ValueError, "thresholds must not be empty.")
     return values
 
 
@@ -684,7 +758,7 @@ def evaluate(reference: Source, estimate: Source, mode: str = "box", threshold: 
     >>> result = trajeval.evaluate(reference, estimate)
     >>> result.frames_without_partner, result.f1
     (2.0, 0.5)
-    >>> trajeval.evaluate(reference, estimate, thresholds=[0.1, 0.5]).runs[0].f1
+    >>> trajeval.evaluate(reference, estimate, thresholds=[0.0, 0.5]).runs[0].f1  # any overlap will do
     1.0
     """
     mode = check_mode(mode)

@@ -28,6 +28,8 @@ from typing import Optional, Tuple
 
 import numpy as np
 
+from numpy.typing import NDArray
+
 from ._types import FloatMatrix, IndexVector
 
 # A number as the line rules take it.
@@ -50,7 +52,7 @@ _BELOW = np.array([(1 << (8 * k)) - 1 for k in range(9)], dtype=np.uint64)
 _POWERS = np.array([10.0**k for k in range(23)])  # each exactly a float64
 
 
-def _eight_digits(words: np.ndarray) -> np.ndarray:
+def _eight_digits(words: NDArray[np.uint64]) -> NDArray[np.uint64]:
     """The integers that 8 ASCII digits each make, from 64-bit words holding
     them in memory order (the first, most significant digit in the lowest
     byte): pairs, then fours, then all eight are joined, each step a
@@ -101,7 +103,7 @@ def read_numeric_lines(chunk: bytes, count: int) -> Optional[Tuple[FloatMatrix, 
 
     # Each token's first 8 bytes as a little-endian word: its first byte
     # lowest.  A leading sign is taken off.
-    words = np.ndarray((len(buffer) - _WORD_BYTES + 1,), dtype="<u8", buffer=text, strides=(1,))
+    words: NDArray[np.uint64] = np.ndarray((len(buffer) - _WORD_BYTES + 1,), dtype="<u8", buffer=text, strides=(1,))
     word = words[starts]
     length = ends - starts
     lead = word & _U64(0xFF)

@@ -7,33 +7,36 @@ the caller's session.
 """
 from __future__ import annotations
 
+import importlib
 import math
 import os
-from typing import TYPE_CHECKING, List, Optional, Sequence, Tuple
+from typing import TYPE_CHECKING, Any, List, Optional, Sequence, Tuple
 
 if TYPE_CHECKING:
-    from matplotlib.axes import Axes
-    from matplotlib.figure import Figure
-
     from ._evaluation import Totals
     from ._records import PathLike
+
+#: A matplotlib.axes.Axes.  matplotlib is optional and carries no types of
+#: its own in every version, so the annotations take any object.
+Axes = Any
+#: A matplotlib.figure.Figure.
+Figure = Any
 
 _SIZE = (6.4, 4.0)
 _DPI = 100
 
 
-def _axes(ax: Optional["Axes"]) -> Tuple["Figure", "Axes"]:
+def _axes(ax: Optional[Axes]) -> Tuple[Figure, Axes]:
     if ax is not None:
         return ax.figure, ax
-    from matplotlib.backends.backend_agg import FigureCanvasAgg
-    from matplotlib.figure import Figure
-
-    figure = Figure(figsize=_SIZE, dpi=_DPI, layout="constrained")
-    FigureCanvasAgg(figure)
+    figures = importlib.import_module("matplotlib.figure")
+    backend = importlib.import_module("matplotlib.backends.backend_agg")
+    figure = figures.Figure(figsize=_SIZE, dpi=_DPI, layout="constrained")
+    backend.FigureCanvasAgg(figure)
     return figure, figure.add_subplot()
 
 
-def _finish(figure: "Figure", path: Optional["PathLike"]) -> "Figure":
+def _finish(figure: Figure, path: Optional["PathLike"]) -> Figure:
     if path is not None:
         figure.savefig(os.fspath(path), format="png")
     return figure
@@ -44,7 +47,7 @@ def _value(v: float) -> float:
 
 
 def plot_scores(scores: Sequence[Tuple[str, float]], title: str, path: Optional["PathLike"],
-                ax: Optional["Axes"]) -> "Figure":
+                ax: Optional[Axes]) -> Figure:
     """Bars for precision, recall and F1 of one run."""
     figure, axes = _axes(ax)
     labels = [label for label, _ in scores]
@@ -58,7 +61,7 @@ def plot_scores(scores: Sequence[Tuple[str, float]], title: str, path: Optional[
 
 def plot_sweep(mode: str, thresholds: Sequence[float], precision: Sequence[float], recall: Sequence[float],
                f1: Sequence[float], sequences: List[Tuple[str, List[float]]], path: Optional["PathLike"],
-               ax: Optional["Axes"]) -> "Figure":
+               ax: Optional[Axes]) -> Figure:
     """Precision, recall and F1 against the threshold, with each sequence's
     F1 as a thin line when there are several."""
     figure, axes = _axes(ax)
@@ -80,7 +83,7 @@ def plot_sweep(mode: str, thresholds: Sequence[float], precision: Sequence[float
 
 
 def plot_sequences(names: Sequence[str], f1: Sequence[float], totals: "Totals", path: Optional["PathLike"],
-                   ax: Optional["Axes"]) -> "Figure":
+                   ax: Optional[Axes]) -> Figure:
     """A bar per sequence for its F1, and the F1 of the totals across."""
     figure, axes = _axes(ax)
     positions = range(len(names))

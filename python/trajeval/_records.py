@@ -17,7 +17,7 @@ from __future__ import annotations
 import os
 import re
 import warnings
-from typing import List, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import List, NamedTuple, Optional, Sequence, Tuple, Type, Union
 
 import numpy as np
 
@@ -97,16 +97,36 @@ class RecordError(ValueError):
 
 
 class SuspectFramesWarning(UserWarning):
-    """Frame numbers that `track_pair_errors` may leave unpaired.
+    """
+    Frame numbers that `track_pair_errors` may leave unpaired.
 
     Issued by `read_records` for repeated, NaN, fractional or infinite frame
-    numbers, naming their lines.
+    numbers, naming their lines, as the MATLAB and Octave example warns
+    (``evaluateTrajectories:suspectFrames``).
+
+    See Also
+    --------
+    check_trajectories : What finds them.
+
+    Examples
+    --------
+    >>> import trajeval, pathlib, tempfile, warnings
+    >>> path = pathlib.Path(tempfile.mkdtemp()) / "track.txt"
+    >>> _ = path.write_text("1 7 0 0 1 1 0 0\\n1 7 0 0 1 1 0 0\\n")
+    >>> with warnings.catch_warnings(record=True) as caught:
+    ...     warnings.simplefilter("always")
+    ...     records = trajeval.read_records(path)
+    >>> caught[0].category.__name__, str(caught[0].message).splitlines()[1]
+    ('SuspectFramesWarning', '  line 2 (identifier 7, frame 1): repeatedFrame')
     """
 
 
 class Records(NamedTuple):
     """
     The trajectories of a record file, as `read_records` returns them.
+
+    A named tuple: the trajectory matrices, ready for `track_pair_errors`
+    and `evaluate`, with what ties each row to the file.
 
     Parameters
     ----------
@@ -152,13 +172,14 @@ class _Layout(NamedTuple):
     and first record are known."""
 
     fields: Tuple[int, ...]  # field index (from 0) of each trajectory column
-    count: int  # the fields every record holds
+    field_count: int  # the fields every record holds
     explicit: bool  # columns were given: only the fields read must be numbers
 
 
-def _refuse_option(kind: type, message: str) -> Exception:
+def refuse_option(kind: Type[Exception], message: str) -> Exception:
+    """A refusal of an option of the evaluation, with its identifier."""
     error = kind(f"evaluateTrajectories:badOption: {message}")
-    error.identifier = "evaluateTrajectories:badOption"
+    setattr(error, "identifier", "evaluateTrajectories:badOption")
     return error
 
 
@@ -168,22 +189,22 @@ def check_columns(columns: Optional[ColumnSpec]) -> Optional[Tuple[Union[int, st
     if columns is None:
         return None
     if isinstance(columns, (str, bytes)) or not isinstance(columns, Sequence):
-        raise _refuse_option(TypeError, "columns must be a sequence of 6 or 8 field positions (from 0) or header "
+        raise refuse_option(TypeError, "columns must be a sequence of 6 or 8 field positions (from 0) or header "
                                         f"names, one per trajectory column, but is {type(columns).__name__}.")
     entries = tuple(columns)
     if len(entries) not in (6, 8):
-        raise _refuse_option(ValueError, f"columns must name 6 or 8 fields ({', '.join(TRAJECTORY_COLUMNS)}; the "
+        raise refuse_option(ValueError, f"columns must name 6 or 8 fields ({', '.join(TRAJECTORY_COLUMNS)}; the "
                                          f"last two may be left out), but names {len(entries)}.")
     for k, entry in enumerate(entries):
         if isinstance(entry, str):
             if not entry:
-                raise _refuse_option(ValueError, f"columns[{k}] ({TRAJECTORY_COLUMNS[k]}) is an empty name.")
+                raise refuse_option(ValueError, f"columns[{k}] ({TRAJECTORY_COLUMNS[k]}) is an empty name.")
         elif isinstance(entry, (int, np.integer)) and not isinstance(entry, (bool, np.bool_)):
             if entry < 0:
-                raise _refuse_option(ValueError, f"columns[{k}] ({TRAJECTORY_COLUMNS[k]}) is {int(entry)}; field "
+                raise refuse_option(ValueError, f"columns[{k}] ({TRAJECTORY_COLUMNS[k]}) is {int(entry)}; field "
                                                  "positions count from 0.")
         else:
-            raise _refuse_option(TypeError, f"columns[{k}] ({TRAJECTORY_COLUMNS[k]}) must be a field position "
+            raise refuse_option(TypeError, f"columns[{k}] ({TRAJECTORY_COLUMNS[k]}) must be a field position "
                                             f"(an int from 0) or a header name (a str), but is "
                                             f"{type(entry).__name__}.")
     return tuple(int(e) if not isinstance(e, str) else e for e in entries)
@@ -214,10 +235,10 @@ class _ExactReader:
                 if not fields[j]:
                     return f"field {j + 1} is empty."
                 return f'field {j + 1}, "{fields[j]}", is not a number.'
-        if len(fields) != layout.count:
+        if len(fields) != layout.field_count:
             if layout.explicit:
-                return f"holds {len(fields)} fields, but the records of this file hold {layout.count}."
-            return (f"holds {len(fields)} fields, but a frame record holds {layout.count} numbers (frame, id, left, "
+                return f"holds {len(fields)} fields, but the records of this file hold {layout.field_count}."
+            return (f"holds {len(fields)} fields, but a frame record holds {layout.field_count} numbers (frame, id, left, "
                     "top, width, height, worldX, worldY).")
         return None
 
@@ -317,19 +338,19 @@ def _read_body(body: bytes, first_number: int, layout: _Layout, path: str) -> Tu
             end = len(body) if cut < 0 else cut + 1
         chunk = body[offset:end]
         lines_in_chunk = chunk.count(b"\n") + (0 if chunk.endswith(b"\n") else 1)
-        fast = read_numeric_lines(chunk, layout.count)
+        fast = read_numeric_lines(chunk, layout.field_count)
         if fast is not None:
             values, local_lines = fast
             parts.append(values)
             line_parts.append(local_lines + number)
         else:
             records, numbers = exact.read(chunk.decode("latin-1"), number)
-            parts.append(np.array(records, dtype=np.float64).reshape(-1, layout.count))
+            parts.append(np.array(records, dtype=np.float64).reshape(-1, layout.field_count))
             line_parts.append(np.array(numbers, dtype=np.intp))
         offset = end
         number += lines_in_chunk
     if not parts:
-        return np.zeros((0, layout.count)), np.zeros(0, dtype=np.intp)
+        return np.zeros((0, layout.field_count)), np.zeros(0, dtype=np.intp)
     return np.concatenate(parts), np.concatenate(line_parts)
 
 

@@ -3,9 +3,10 @@ them, so that both hosts print the same text for the same files."""
 from __future__ import annotations
 
 import math
-from typing import Sequence, Union
+from typing import Union
 
 import numpy as np
+from numpy.typing import NDArray
 
 Number = Union[float, int, np.floating, np.integer]
 
@@ -42,11 +43,11 @@ def heading(mode: str, threshold: Number) -> str:
     return f"Box mode, overlap ratio at least {general(threshold)}"
 
 
-def describe_list(label: str, frames: Sequence[Number], path: str) -> str:
+def describe_list(label: str, frames: NDArray[np.float64], path: str) -> str:
     """The report's line on one side: how many trajectories and frames."""
     if len(frames) == 0:
         return f"{label}0 trajectories, 0 frames ({path}): the file holds no frame records"
-    return f"{label}{len(frames)} trajectories, {whole(sum(float(f) for f in frames))} frames ({path})"
+    return f"{label}{len(frames)} trajectories, {whole(frames.sum())} frames ({path})"
 
 
 def json_number(value: Number) -> Union[int, float, None]:

@@ -6,18 +6,15 @@ import concurrent.futures
 import os
 import sys
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Any, Dict, Iterable, List, Mapping, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Iterable, List, Mapping, Optional, Sequence, Tuple, Union
 
 from . import _report
 from ._evaluation import (Evaluation, Source, Sweep, Totals, check_mode, check_thresholds, evaluate_loaded, load,
                           scores)
-from ._records import ColumnSpec, check_columns
+from ._records import ColumnSpec, check_columns, refuse_option
 
-if TYPE_CHECKING:  # only for annotations: matplotlib is imported where a plot is drawn
-    from matplotlib.axes import Axes
-    from matplotlib.figure import Figure
-
-    from ._records import PathLike
+from ._plots import Axes, Figure
+from ._records import PathLike
 
 #: The pairs evaluate_sequences takes: (reference, estimate) pairs, or a
 #: mapping of sequence names to them.
@@ -61,17 +58,49 @@ class SequenceResults:
 
     @property
     def mode(self) -> str:
-        """The mode of every run."""
+        """
+        The mode of every run: ``"box"`` or ``"world"``.
+
+        Every sequence is evaluated in the same mode.
+
+        See Also
+        --------
+        SequenceResults.thresholds : The thresholds of the runs.
+
+        Examples
+        --------
+        >>> import trajeval
+        >>> t = [[1, 0, 10, 10, 20, 40, 0, 0]]
+        >>> trajeval.evaluate_sequences([([t], [t])], "world", progress=False).mode
+        'world'
+        """
         return self.totals[0].mode
 
     @property
     def thresholds(self) -> Tuple[float, ...]:
-        """The thresholds of the runs."""
+        """
+        The thresholds of the runs, in the order given.
+
+        Every sequence is evaluated at each of them.
+
+        See Also
+        --------
+        SequenceResults.mode : The mode of the runs.
+
+        Examples
+        --------
+        >>> import trajeval
+        >>> t = [[1, 0, 10, 10, 20, 40, 0, 0]]
+        >>> trajeval.evaluate_sequences([([t], [t])], thresholds=[0.4, 0.6], progress=False).thresholds
+        (0.4, 0.6)
+        """
         return tuple(total.threshold for total in self.totals)
 
     def runs(self, index: int) -> Tuple[Evaluation, ...]:
         """
         The runs of one sequence, one per threshold.
+
+        The sequence's `Evaluation`, or the runs of its `Sweep`, alike.
 
         Parameters
         ----------
@@ -82,6 +111,10 @@ class SequenceResults:
         -------
         tuple of Evaluation
             Its evaluation at each threshold.
+
+        See Also
+        --------
+        SequenceResults.results : The evaluations as they are.
 
         Examples
         --------
@@ -97,12 +130,19 @@ class SequenceResults:
         """
         The results as plain data for JSON.
 
+        The schema of ``trajeval evaluate --json``, less the version and the
+        file names.
+
         Returns
         -------
         dict
             ``mode``, ``thresholds``, ``sequences`` (for each: ``name`` and
             ``runs``, the `Evaluation.to_dict` of each threshold's run) and
             ``total`` (the `Totals.to_dict` of each threshold).
+
+        See Also
+        --------
+        Evaluation.to_dict : One run.
 
         Examples
         --------
@@ -124,12 +164,19 @@ class SequenceResults:
         """
         The report of every sequence and of the totals.
 
+        The sequence's name is left out when there is only one, and the
+        totals too: the text is then ``evaluateTrajectories``'s.
+
         Returns
         -------
         str
             For each sequence its name, its two lists and the report of
             each run as the MATLAB and Octave example prints it; then, for
             more than one sequence, the totals of each threshold.
+
+        See Also
+        --------
+        Evaluation.report : One run.
 
         Examples
         --------
@@ -162,7 +209,7 @@ class SequenceResults:
                              f"{_report.ratio(total.recall)}, F1 {_report.ratio(total.f1)}")
         return "\n".join(parts).rstrip("\n")
 
-    def plot(self, path: Optional["PathLike"] = None, ax: Optional["Axes"] = None) -> "Figure":
+    def plot(self, path: Optional[PathLike] = None, ax: Optional[Axes] = None) -> Figure:
         """
         Draw the results: F1 per sequence, or the scores against the threshold.
 
@@ -182,6 +229,10 @@ class SequenceResults:
         -------
         matplotlib.figure.Figure
             The figure drawn into.
+
+        See Also
+        --------
+        Sweep.plot : The scores of one sequence against the threshold.
 
         Examples
         --------
@@ -319,9 +370,7 @@ def evaluate_sequences(pairs: SequencePairs, mode: str = "box", threshold: Optio
     runs = check_thresholds(threshold, thresholds)
     spec = check_columns(columns)
     if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 1):
-        error = TypeError(f"evaluateTrajectories:badOption: jobs must be a positive int, but is {jobs!r}.")
-        error.identifier = "evaluateTrajectories:badOption"  # type: ignore[attr-defined]
-        raise error
+        raise refuse_option(TypeError, f"jobs must be a positive int, but is {jobs!r}.")
     if isinstance(pairs, Mapping):
         names = [str(name) for name in pairs]
         items = list(pairs.values())
@@ -329,9 +378,7 @@ def evaluate_sequences(pairs: SequencePairs, mode: str = "box", threshold: Optio
         items = list(pairs)
         names = [_name(k, pair) for k, pair in enumerate(items)]
     if not items:
-        error = ValueError("evaluateTrajectories:badOption: there are no sequences to evaluate.")
-        error.identifier = "evaluateTrajectories:badOption"  # type: ignore[attr-defined]
-        raise error
+        raise refuse_option(ValueError, "there are no sequences to evaluate.")
 
     own_pool = executor is None
     pool = concurrent.futures.ThreadPoolExecutor(jobs or os.cpu_count() or 1) if own_pool else executor
