@@ -55,7 +55,7 @@ def plot_scores(scores: Sequence[Tuple[str, float]], title: str, path: Optional[
     bars = axes.bar(labels, values, color=["tab:blue", "tab:orange", "tab:green"][:len(values)])
     axes.bar_label(bars, labels=["n/a" if math.isnan(v) else f"{v:.3f}" for _, v in scores])
     axes.set_ylim(0, 1.05)
-    axes.set_title(title)
+    axes.set_title(title, fontsize="medium")
     return _finish(figure, path)
 
 
@@ -77,8 +77,8 @@ def plot_sweep(mode: str, thresholds: Sequence[float], precision: Sequence[float
     axes.set_ylim(0, 1.05)
     axes.grid(True, alpha=0.3)
     axes.legend(loc="best")
-    total = " (totals over all sequences)" if len(sequences) > 1 else ""
-    axes.set_title(f"Precision, recall and F1 by threshold, {mode} mode{total}")
+    total = f", totals of {len(sequences)} sequences" if len(sequences) > 1 else ""
+    axes.set_title(f"Frame-level scores by threshold, {mode} mode{total}", fontsize="medium")
     return _finish(figure, path)
 
 
@@ -87,7 +87,7 @@ def plot_sequences(names: Sequence[str], f1: Sequence[float], totals: "Totals", 
     """A bar per sequence for its F1, and the F1 of the totals across."""
     figure, axes = _axes(ax)
     positions = range(len(names))
-    axes.bar(positions, [_value(v) for v in f1], color="tab:green", alpha=0.8, label="F1 of the sequence")
+    axes.bar(positions, [_value(v) for v in f1], color="tab:green", label="F1 of the sequence")
     if not math.isnan(totals.f1):
         axes.axhline(totals.f1, color="black", linestyle="--", label=f"F1 over all sequences: {totals.f1:.3f}")
     axes.set_xticks(list(positions), labels=list(names), rotation=45 if len(names) > 6 else 0, ha="right"
@@ -95,5 +95,5 @@ def plot_sequences(names: Sequence[str], f1: Sequence[float], totals: "Totals", 
     axes.set_ylim(0, 1.05)
     axes.set_ylabel("frame-level F1")
     axes.legend(loc="lower right")
-    axes.set_title(f"F1 per sequence, {totals.mode} mode, threshold {totals.threshold:g}")
+    axes.set_title(f"F1 per sequence, {totals.mode} mode, threshold {totals.threshold:g}", fontsize="medium")
     return _finish(figure, path)
