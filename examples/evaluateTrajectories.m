@@ -636,3 +636,39 @@ end
 %! assert([results.framesWithoutPartner], [344 344]);
 %! assert(isnan([results.precision]));
 %! assert([results.recall, results.f1], [0 0 0 0]);
+
+%!test  # a sweep in one mode: a run per threshold, each as the single run at it gives
+%! here = fileparts(which('evaluateTrajectories'));
+%! ref = fullfile(here, 'reference.txt');
+%! est = fullfile(here, 'estimate.txt');
+%! evalc('sweep = evaluateTrajectories(ref, est, ''mode'', ''world'', ''threshold'', [0.3 0.5]);');
+%! evalc('single = evaluateTrajectories(ref, est, ''mode'', ''world'', ''threshold'', 0.5);');
+%! assert({sweep.mode}, {'world', 'world'});
+%! assert([sweep.threshold], [0.3 0.5]);
+%! assert([sweep(2).precision, sweep(2).recall, sweep(2).f1], [single.precision, single.recall, single.f1]);
+
+%!test  # folders: a sequence per file name, and totals of the frames summed
+%! here = fileparts(which('evaluateTrajectories'));
+%! work = tempname();
+%! mkdir(work); mkdir(fullfile(work, 'ref')); mkdir(fullfile(work, 'est'));
+%! unwind_protect
+%!   for name = {'one.txt', 'two.txt'}
+%!     copyfile(fullfile(here, 'reference.txt'), fullfile(work, 'ref', name{1}));
+%!     copyfile(fullfile(here, 'estimate.txt'), fullfile(work, 'est', name{1}));
+%!   end
+%!   report = evalc('[results, totals] = evaluateTrajectories(fullfile(work, ''ref''), fullfile(work, ''est''), ''mode'', ''box'');');
+%!   assert({results.sequence}, {'one.txt', 'two.txt'});
+%!   assert([totals.framesReference, totals.foundEstimate], [688, 2 * results(1).foundEstimate]);
+%!   assert(totals.f1, results(1).f1);
+%!   assert(~isempty(strfind(report, 'Total over 2 sequences, box mode, overlap ratio at least 0.5')));
+%! unwind_protect_cleanup
+%!   confirm_recursive_rmdir(false, 'local');
+%!   rmdir(work, 's');
+%! end_unwind_protect
+
+%!error <Options come in pairs> evaluateTrajectories('a.txt', 'b.txt', 'mode')
+%!error <The mode must be> evaluateTrajectories('a.txt', 'b.txt', 'mode', 'pixels')
+%!error <The threshold must be> evaluateTrajectories('a.txt', 'b.txt', 'threshold', 'high')
+%!error <must name 6 or 8 fields> evaluateTrajectories('a.txt', 'b.txt', 'columns', [1 2 3])
+%!error <Column 2 \(identifier\)> evaluateTrajectories('a.txt', 'b.txt', 'columns', {1, 0, 3, 4, 5, 6})
+%!error <both be files or both be folders> evaluateTrajectories('a.txt', tempdir())
