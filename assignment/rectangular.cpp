@@ -216,7 +216,7 @@ bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t r
 }
 
 void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                    double* assignmentMatrix, double* totalCost) {
+                    double* assignmentMatrix, double* totalCost, const StopRequest& stop) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
@@ -256,7 +256,7 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     const CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
-    searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
+    searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
     std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
@@ -278,13 +278,13 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
 }  // namespace
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
-                       double* totalCost) {
-  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, assignmentMatrix, totalCost);
+                       double* totalCost, const StopRequest& stop) {
+  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, assignmentMatrix, totalCost, stop);
 }
 
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                            double* assignmentMatrix, double* totalCost) {
+                            double* assignmentMatrix, double* totalCost, const StopRequest& stop) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, cost, rows, columns, assignmentMatrix, totalCost);
+  solveAndReport(isa, cost, rows, columns, assignmentMatrix, totalCost, stop);
 }
