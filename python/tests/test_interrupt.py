@@ -19,6 +19,11 @@ import trajeval
 CHILD = pathlib.Path(__file__).resolve().parent / "interrupted_call.py"
 SIGNAL_AFTER = 0.3
 WITHIN = 0.2
+if os.environ.get("TRAJEVAL_SANITIZED"):
+    # Built with the sanitizers, the solve runs several times slower: its
+    # first searches alone take longer than 0.3 s.  What this build checks is
+    # that the call unwinds cleanly; the timing is the normal build's to check.
+    SIGNAL_AFTER, WITHIN = 1.5, 1.0
 NEXT_RESULT = {
     "solve": "[[[1.0, 0.0, 0.0], [0.0, 0.0, 1.0]], 4.0]",
     "pairs": "[[0, 1], [0, 2]]",
