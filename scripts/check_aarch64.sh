@@ -8,8 +8,9 @@
 #      whole);
 #   3. the same table of calls (tests/crossArchitecture/identityCheck.py:
 #      cost matrices of every kind and shape, blocks of trajectory pairs in
-#      both modes, refusals) through the x86-64 build's modules and the
-#      aarch64 build's, every output compared bit for bit, NaN as NaN.
+#      both modes, thresholds at a frame's own measure, refusals) through the
+#      x86-64 build's modules and the aarch64 build's, every output compared
+#      bit for bit, NaN as NaN.
 # Octave and Python are not cross-built.  Installs what it needs with
 # apt-get (scripts/install_dependencies.sh).
 #
@@ -27,6 +28,11 @@ stride="${AGREEMENT_CASE_STRIDE:-8}"
 toolchain="$root/cmake/toolchains/aarch64-linux-gnu.cmake"
 sysroot=/usr/aarch64-linux-gnu
 
+if [ "$(uname -m)" != x86_64 ]; then
+  echo "check_aarch64.sh compares an x86-64 build with an aarch64 one and runs on x86-64 only;" \
+    "on this $(uname -m) machine run scripts/run_tests.sh" >&2
+  exit 1
+fi
 bash "$root/scripts/install_dependencies.sh" cmake make g++ libgtest-dev python3 g++-aarch64-linux-gnu qemu-user
 started=$(date +%s)
 elapsed() { echo "($(($(date +%s) - started)) s)"; }

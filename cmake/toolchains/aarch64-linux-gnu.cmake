@@ -3,12 +3,15 @@
 #
 #   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
 #
-# Programs the build runs (the test programs, which gtest_discover_tests asks
-# for their tests at build time, and every test under CTest) run under
-# qemu-aarch64 (Debian's qemu-user) with that folder as their root for the
-# dynamic loader and the system libraries.  Libraries and headers are looked
-# for in that folder and in CMAKE_PREFIX_PATH (GoogleTest built for aarch64),
-# never among the build machine's own.
+# Programs of the build that the build or CTest runs (the test programs,
+# which gtest_discover_tests asks for their tests at build time, and every
+# test) run under qemu-aarch64 (Debian's qemu-user) with that folder as the
+# root of the dynamic loader and the system libraries; without qemu-aarch64,
+# configure with -DBUILD_TESTING=OFF.  Libraries, headers and packages are
+# looked for in that folder only, never among the build machine's own: give
+# GoogleTest built for aarch64 as -DGTest_DIR=<its lib/cmake/GTest>
+# (scripts/check_aarch64.sh builds it).  Octave and Python are left out of a
+# cross build.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 

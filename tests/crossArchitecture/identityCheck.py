@@ -4,7 +4,8 @@
         writes the table of calls (the case file of tests/commands/
         standinCaseRunner.cpp): cost matrices of every kind and shape for
         optimalAssignment, blocks of trajectory pairs in both modes for
-        trackPairErrors, and a few calls that are refused.
+        trackPairErrors and pairs whose threshold lies at a frame's measure,
+        and a few calls that are refused.
     identityCheck.py compare <results> <other results>
         compares two runs of that table (each the result file of a case
         runner of one build): the same cases, the same refusals, the same
@@ -15,6 +16,7 @@ The table is drawn once, from fixed seeds, and both builds read the same
 file, so they are given the same bits whatever draws them.  Standard library
 only.
 """
+import math
 import random
 import struct
 import sys
@@ -253,6 +255,57 @@ def pair_cases(rng, blocks):
     return cases
 
 
+def clipped_overlap(own_low, own_high, partner_low, partner_high):
+    high = partner_high if partner_high < own_high else own_high
+    low = partner_low if partner_low > own_low else own_low
+    overlap = high - low
+    return overlap if overlap > 0.0 else 0.0
+
+
+def frame_measure(a, b, world):
+    """The measure of row a against row b, each operation rounded on its own
+    as the modules form it (Python's float arithmetic fuses nothing)."""
+    if world:
+        d7 = a[6] - b[6]
+        d8 = a[7] - b[7]
+        return math.sqrt(d7 * d7 + d8 * d8)
+    width = clipped_overlap(a[2], a[2] + a[4], b[2], b[2] + b[4])
+    height = clipped_overlap(a[3], a[3] + a[5], b[3], b[3] + b[5])
+    intersection = height * width
+    areas = a[4] * a[5] + b[4] * b[5]
+    return intersection / (areas - intersection)
+
+
+def threshold_cases(rng, pairs):
+    """Two trajectories of eight frames and a threshold at one frame's own
+    measure or one unit in the last place beside it: whether that frame
+    counts rests on the last bit of its measure.  Every other pair has its
+    last frame far from the others, which the frame tables do not take."""
+    cases = []
+    for world in (False, True):
+        mode = "world" if world else "box"
+        for pair in range(pairs):
+            rows_a, rows_b = [], []
+            for frame in (1, 2, 3, 4, 5, 6, 7, 8 if pair % 2 == 0 else 1000):
+                left, top = rng.uniform(0, 500), rng.uniform(0, 500)
+                width, height = rng.uniform(10, 80), rng.uniform(10, 160)
+                x, y = rng.uniform(-20, 20), rng.uniform(-20, 20)
+                rows_a.append([float(frame), 1.0, left, top, width, height, x, y])
+                rows_b.append([float(frame), 2.0, left + rng.uniform(-15, 15), top + rng.uniform(-15, 15),
+                               width * rng.uniform(0.7, 1.3), height * rng.uniform(0.7, 1.3),
+                               x + rng.uniform(-1, 1), y + rng.uniform(-1, 1)])
+            k = rng.randrange(8)
+            measure = frame_measure(rows_a[k], rows_b[k], world)
+            a = matrix(8, 8, [rows_a[r][c] for c in range(8) for r in range(8)])
+            b = matrix(8, 8, [rows_b[r][c] for c in range(8) for r in range(8)])
+            for side, threshold in (("below", math.nextafter(measure, -math.inf)), ("at", measure),
+                                    ("above", math.nextafter(measure, math.inf))):
+                cases.append("case threshold-%s-%d-%s trackPairErrors 3 4 %s %s %s %s" % (
+                    mode, pair, side, cell(1, 1, [a]), cell(1, 1, [b]), matrix(1, 1, [threshold]),
+                    matrix(1, 1, [1.0 if world else 0.0])))
+    return cases
+
+
 def refused_cases():
     box_only = matrix(2, 6, [1.0, 2.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 10.0, 10.0, 10.0, 10.0])
     return [
@@ -268,12 +321,14 @@ def write_cases(path):
     rng = random.Random(20240521)
     costs = cost_cases(rng)
     pairs = pair_cases(rng, 120)
+    thresholds = threshold_cases(rng, 60)
     refused = refused_cases()
     with open(path, "w") as out:
-        for case in costs + pairs + refused:
+        for case in costs + pairs + thresholds + refused:
             out.write(case + "\n")
-    print("wrote %d cases: %d cost matrices, %d pair blocks (%d in each mode), %d refused calls"
-          % (len(costs) + len(pairs) + len(refused), len(costs), len(pairs), len(pairs) // 2, len(refused)))
+    print("wrote %d cases: %d cost matrices, %d pair blocks (%d in each mode), %d pairs with the threshold at a "
+          "frame's measure, %d refused calls" % (len(costs) + len(pairs) + len(thresholds) + len(refused), len(costs),
+                                                 len(pairs), len(pairs) // 2, len(thresholds), len(refused)))
 
 
 # Comparing ------------------------------------------------------------------
