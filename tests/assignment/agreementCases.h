@@ -6,9 +6,10 @@
 // solves about one case in k.  Every case is still drawn, in the same order
 // and from the same random stream, so the cases that run are exactly cases of
 // the whole table, and one that fails under emulation fails natively too.
-// Which ones run is decided by a hash of the case's number, not by its
-// position modulo k, so that a table whose loops have k or a divisor of k as
-// a length does not run the same shape for every kind.
+// The first case of a table always runs, so that no table is left empty;
+// which of the others run is decided by a hash of the case's number, not by
+// its position modulo k, so that a table whose loops have k or a divisor of k
+// as a length does not run the same shape for every kind.
 
 #include <gtest/gtest.h>
 
@@ -33,18 +34,16 @@ class AgreementCases {
   AgreementCases(const AgreementCases&) = delete;
   AgreementCases& operator=(const AgreementCases&) = delete;
 
-  // Reports how many cases ran when the table was cut, and fails a cut
-  // table that ran none.
+  // Reports how many cases ran when the table was cut.
   ~AgreementCases() {
     if (stride_ == 1) return;
     std::cout << "solved " << solved_ << " of " << drawn_ << " cases (AGREEMENT_CASE_STRIDE=" << stride_ << ")\n";
-    EXPECT_GT(solved_, 0u) << "the cut table ran no case";
   }
 
   // Whether the case just drawn is solved.
   bool solveNext() {
     const uint64_t number = drawn_++;
-    if (stride_ == 1 || mixed(number) % stride_ == 0) {
+    if (stride_ == 1 || number == 0 || mixed(number) % stride_ == 0) {
       ++solved_;
       return true;
     }
