@@ -60,19 +60,15 @@ cmake -S "$root" -B "$cross" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_T
   -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
 cmake --build "$cross" --parallel "$jobs" >/dev/null
 
-# qemu-user accepts address-space and data-segment limits but does not apply
-# them (they would bind the emulator itself), so the tests that lower those
-# limits on their own process cannot run under it; everything else does.
-echo "Tests under qemu-aarch64 (agreement tables: about one case in $stride) $(elapsed)"
-unlimited_only='^(ProcessMemoryLimit\.(AnAddressSpaceCapBelowTheOthersApplies|OnlyCallsFromTheSmallestCheckedSizeOnAreCompared|ADataCapBelowTheOthersApplies)|StorageLimit\.BothCommandsRefuseCallsBeyondAnAddressSpaceCap)$'
-AGREEMENT_CASE_STRIDE="$stride" ctest --test-dir "$cross" --output-on-failure --parallel "$jobs" \
-  --exclude-regex "$unlimited_only"
-
-echo "The same calls through the x86-64 and the aarch64 modules $(elapsed)"
+# The x86-64 build's case runner and modules, for the identity check.
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON -DREQUIRE_TESTS=ON >/dev/null
 fi
 cmake --build "$build" --parallel "$jobs" --target standinCaseRunner >/dev/null
+
+# The identity check's two runs go on beside the tests, filling the cores
+# that the tests' last long programs leave idle; they are compared after.
+echo "The same calls through the x86-64 and the aarch64 modules, beside the tests $(elapsed)"
 identity="$cross/identity"
 mkdir -p "$identity"
 /usr/bin/python3 "$root/tests/crossArchitecture/identityCheck.py" cases "$identity/cases.txt"
@@ -82,10 +78,33 @@ run_cases() {  # <build folder> <result file> [emulator...]
   "$@" "$folder/tests/commands/standinCaseRunner" "$folder/trajectory_pairs/trackPairErrors.mexa64" \
     "$folder/assignment/optimalAssignment.mexa64" "$identity/cases.txt" "$results"
 }
-run_cases "$build" "$identity/x86-64.txt" &
-x86_64_run=$!
-run_cases "$cross" "$identity/aarch64.txt" qemu-aarch64 -L "$sysroot"
-wait "$x86_64_run"
-/usr/bin/python3 "$root/tests/crossArchitecture/identityCheck.py" compare "$identity/x86-64.txt" "$identity/aarch64.txt"
+(
+  run_cases "$build" "$identity/x86-64.txt"
+  run_cases "$cross" "$identity/aarch64.txt" qemu-aarch64 -L "$sysroot"
+) >"$identity/runs.log" 2>&1 &
+identity_runs=$!
 
+# qemu-user accepts address-space and data-segment limits but does not apply
+# them (they would bind the emulator itself), so the tests that lower those
+# limits on their own process cannot run under it; everything else does.
+echo "Tests under qemu-aarch64 (agreement tables: about one case in $stride) $(elapsed)"
+unlimited_only='^(ProcessMemoryLimit\.(AnAddressSpaceCapBelowTheOthersApplies|OnlyCallsFromTheSmallestCheckedSizeOnAreCompared|ADataCapBelowTheOthersApplies)|StorageLimit\.BothCommandsRefuseCallsBeyondAnAddressSpaceCap)$'
+failed=()
+AGREEMENT_CASE_STRIDE="$stride" ctest --test-dir "$cross" --output-on-failure --parallel "$jobs" \
+  --exclude-regex "$unlimited_only" || failed+=("tests under qemu-aarch64")
+
+echo "Identity check $(elapsed)"
+if wait "$identity_runs"; then
+  cat "$identity/runs.log"
+  /usr/bin/python3 "$root/tests/crossArchitecture/identityCheck.py" compare "$identity/x86-64.txt" \
+    "$identity/aarch64.txt" || failed+=("identity check")
+else
+  cat "$identity/runs.log"
+  failed+=("a run of the identity check's calls")
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "aarch64: failed: ${failed[*]}" >&2
+  exit 1
+fi
 echo "aarch64 checked $(elapsed)"
