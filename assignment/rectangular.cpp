@@ -11,6 +11,7 @@
 #include "solverInstructionSet.h"
 #include "startPasses.h"
 #include "startTiles.h"
+#include "tall/tallSolver.h"
 
 // The method on the square matrix padded with paddingCost, without the
 // square.  Its padding is never stored: a padding row (when rows < columns)
@@ -215,8 +216,9 @@ bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t r
   }
 }
 
-void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                    double* assignmentMatrix, double* totalCost, const StopRequest& stop) {
+void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows, int32_t columns,
+                    double* assignmentMatrix, double* totalCost, TallCounters* counters,
+                    int32_t tallGroupLimit, const StopRequest& stop) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
@@ -246,6 +248,9 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     std::vector<int32_t> settled(size, 0);
     const SearchScratch scratch = obtainSearchScratch(
         std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
+    const bool tall = rows > columns && (path == TallPath::tallSolver ||
+                                         (path == TallPath::automatic && tallSolverTakes(rows, columns)));
+    TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
     // storage for it (and no fresh memory to fault in), and the matrix is
@@ -253,10 +258,19 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
     double* rowMajor = assignmentMatrix;
     const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
-    const CostRows costRows{nullptr, rowMajor, rows, columns, n};
+    CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
-    searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
+    int32_t paired = pairedCount;
+    if (tall) {
+      const TallProblem problem{rowMajor,         rows,           columns,
+                                rowPotential.data(), columnPotential.data(), rowMate.data(),
+                                columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
+      paired = solveTall(problem, pairedCount, tallStorage, counters);
+      costRows.paddingColumnShortcuts = false;
+    }
+    if (paired < n)
+      searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
     std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
@@ -279,12 +293,33 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
                        double* totalCost, const StopRequest& stop) {
-  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, assignmentMatrix, totalCost, stop);
+  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost,
+                 nullptr, 0, stop);
 }
 
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
                             double* assignmentMatrix, double* totalCost, const StopRequest& stop) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, cost, rows, columns, assignmentMatrix, totalCost, stop);
+  solveAndReport(isa, TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0, stop);
+}
+
+// The tall solver's jumps make a search's walk over the padding level cost
+// about the logarithm of the padding columns it passes, where the general
+// searches step through them 64 at a time; but its Dijkstra steps over the
+// real columns are plain scalar passes, where the general searches run in
+// lanes with their own bounds.  Measured in one process, calls interleaved:
+// with one real column the tall solver is 3 to 9 times faster (500 to 10^5
+// rows); with two to four it is from 0.9 to 4 times slower below 40000
+// rows, and with 50 or more 3 to 10 times slower.  So it takes the matrices
+// with one real column.
+bool tallSolverTakes(int32_t rows, int32_t columns) { return columns == 1 && rows > 1; }
+
+void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
+                                   int32_t columns, double* assignmentMatrix, double* totalCost,
+                                   TallCounters* counters, int32_t tallGroupLimit) {
+  if (!solverInstructionSetRuns(isa))
+    throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
+  solveAndReport(isa, path, cost, rows, columns, assignmentMatrix, totalCost, counters, tallGroupLimit,
+                 StopRequest{});
 }

@@ -92,9 +92,9 @@ void checkCall(const char* function, const py::args& positional, const py::kwarg
 // nothing to be used.
 void solve(const CostInput& cost, const double* data, double* assignment, double* totalCost,
            const StopRequest& stop) {
-  std::unique_ptr<double[]> copy;  // left unfilled: every element is written
+  CopyStorage copy;  // left unfilled: every element is written
   if (!cost.inPlace) {
-    copy.reset(new double[static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns)]);
+    copy = obtainCopyStorage(static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns));
     copyColumnMajor(cost.view, copy.get());
     data = copy.get();
   }

@@ -14,7 +14,7 @@ that are no longer there.
 """
 import os
 
-CORE_FOLDERS = ("trajectory_pairs", "assignment", "boundary")
+CORE_FOLDERS = ("trajectory_pairs", "assignment", "assignment/tall", "boundary")
 BINDING_FOLDER = "python"
 MATLAB_ENTRIES = ("trajectory_pairs/trackPairErrors.cpp", "assignment/optimalAssignment.cpp")
 COMPILE_OPTIONS = ("-ffp-contract=off",)

@@ -63,7 +63,9 @@ def test_trajectories_in_every_layout(world):
 
 def test_costs_in_every_layout():
     generator = np.random.default_rng(9)
-    for shape in [(6, 6), (5, 9), (9, 5), (150, 70), (70, 150)]:
+    # The last is larger than the tiles of the copy, and its copy is obtained
+    # in whole huge pages.
+    for shape in [(6, 6), (5, 9), (9, 5), (150, 70), (70, 150), (601, 523)]:
         cost = np.asfortranarray(generator.standard_normal(shape))
         assignment, total = trajeval.optimal_assignment(cost)
         expected_pairs = trajeval.assignment_pairs(cost)
