@@ -273,6 +273,13 @@ def test_the_fast_reader_agrees_with_the_line_rules_on_random_lines():
         if plain:
             chunk = b"\n".join(b" ".join(str(generator.randint(-10**6, 10**6) / 10**generator.randint(0, 4)).encode()
                                          for _ in range(count)) for _ in range(generator.randint(1, 40)))
+        elif trial % 3 == 1:  # commas alone between the fields, or now and then beside a line end or a comma
+            chunk = b"\n".join(b",".join(random_token(generator).encode() if generator.random() < 0.05 else
+                                          str(generator.randint(-999, 999)).encode() for _ in range(count))
+                                for _ in range(generator.randint(1, 40)))
+            if generator.random() < 0.3:
+                k = generator.randrange(len(chunk) + 1)
+                chunk = chunk[:k] + generator.choice([b",", b"\n,", b",\n", b",,"]) + chunk[k:]
         fast = _numeric_lines.read_numeric_lines(chunk, count)
         try:
             expected = exact(chunk, count)

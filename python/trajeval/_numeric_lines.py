@@ -23,6 +23,7 @@ same check of its form as the line rules make.
 """
 from __future__ import annotations
 
+import io
 import re
 from typing import Optional, Tuple
 
@@ -31,6 +32,14 @@ import numpy as np
 from numpy.typing import NDArray
 
 from ._types import FloatMatrix, IndexVector
+
+# More tokens for float than this (and than 1 in 64) in a run: loadtxt
+# reads the run.
+_FEW_SLOW = 16
+# The bytes of a run that loadtxt may read: numbers in every form the line
+# rules take, and separators.
+_NUMBER_BYTES = b"0123456789+-.eEinfaINFA \t\n\v\f\r,"
+_SEPARATORS_TO_SPACES = bytes.maketrans(b",\t\v\f\r", b"     ")
 
 # A number as the line rules take it.
 _NUMBER = re.compile(rb"[+-]?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|[iI][nN][fF]|[nN][aA][nN])")
@@ -64,6 +73,17 @@ def _eight_digits(words: NDArray[np.uint64]) -> NDArray[np.uint64]:
     return v
 
 
+def _commas_alone(chunk: bytes) -> bool:
+    """Whether every comma of `chunk` stands between two tokens of its line,
+    told from the bytes alone: with no whitespace but line ends, a comma
+    with a token on either side is one that neither starts nor ends the
+    chunk or a line, and has no comma beside it."""
+    if any(space in chunk for space in (b" ", b"\t", b"\v", b"\f", b"\r")):
+        return False
+    return not (b",," in chunk or b"\n," in chunk or b",\n" in chunk or chunk.startswith(b",")
+                or chunk.endswith(b","))
+
+
 def read_numeric_lines(chunk: bytes, count: int) -> Optional[Tuple[FloatMatrix, IndexVector]]:
     """The records of `chunk` (whole lines) as a matrix of `count` columns
     and the line (from 0 within the chunk) of each, or None where the line
@@ -91,7 +111,7 @@ def read_numeric_lines(chunk: bytes, count: int) -> Optional[Tuple[FloatMatrix, 
     record_lines = per_line.nonzero()[0]
 
     commas = (buffer == ord(",")).nonzero()[0]
-    if commas.size:
+    if commas.size and not _commas_alone(chunk):
         # Each comma must stand alone between two tokens of its line; any
         # other comma makes an empty field.
         gap = np.searchsorted(starts, commas)
@@ -101,11 +121,15 @@ def read_numeric_lines(chunk: bytes, count: int) -> Optional[Tuple[FloatMatrix, 
         if (token_line[gap - 1] != token_line[gap]).any():
             return None
 
+    length = ends - starts
+    if (length > _WORD_BYTES).sum() > max(_FEW_SLOW, tokens // 64):
+        every = _read_with_loadtxt(chunk, len(record_lines), count)
+        return None if every is None else (every, record_lines.astype(np.intp))
+
     # Each token's first 8 bytes as a little-endian word: its first byte
     # lowest.  A leading sign is taken off.
     words: NDArray[np.uint64] = np.ndarray((len(buffer) - _WORD_BYTES + 1,), dtype="<u8", buffer=text, strides=(1,))
     word = words[starts]
-    length = ends - starts
     lead = word & _U64(0xFF)
     negative = lead == ord("-")
     signed = negative | (lead == ord("+"))
@@ -132,11 +156,39 @@ def read_numeric_lines(chunk: bytes, count: int) -> Optional[Tuple[FloatMatrix, 
     fast = all_digits & (digits >= 1) & (length <= 8)
 
     scale = np.minimum(np.maximum(fraction + 8 - digits, 0), 22)
+    slow = (~fast).nonzero()[0]
+    if slow.size > max(_FEW_SLOW, tokens // 64):
+        # Many tokens for float: the run's numbers all read at once.
+        every = _read_with_loadtxt(chunk, len(record_lines), count)
+        if every is None:
+            return None
+        return every, record_lines.astype(np.intp)
     values = _eight_digits(word).astype(np.float64) / _POWERS[scale]
     np.negative(values, out=values, where=negative)
-    for k in (~fast).nonzero()[0]:
+    for k in slow:
         number = text[starts[k]:ends[k]]
         if not _NUMBER.fullmatch(number):
             return None
         values[k] = float(number)
     return values.reshape(-1, count), record_lines.astype(np.intp)
+
+
+def _read_with_loadtxt(chunk: bytes, records: int, count: int) -> Optional[FloatMatrix]:
+    """Every number of a run whose lines hold `count` tokens each (or none),
+    read by numpy.loadtxt, or None when a token is not a number by the line
+    rules.  Its separators are made spaces first (the line rules split at
+    commas too, and read a lone \\r as a space, not as a line end).
+    loadtxt reads a field as Python's float does (PyOS_string_to_double),
+    whose forms, among the bytes allowed here (digits, + - . e E and the
+    letters of inf and nan), are exactly those of the line rules: "infinity"
+    needs a t and a y, hexadecimal an x, and nothing else is taken."""
+    if chunk.translate(None, _NUMBER_BYTES):
+        return None
+    cleaned = chunk.translate(_SEPARATORS_TO_SPACES).decode("ascii")
+    try:
+        values = np.loadtxt(io.StringIO(cleaned), dtype=np.float64, comments=None, ndmin=2)
+    except ValueError:
+        return None
+    if values.shape != (records, count):
+        return None
+    return values

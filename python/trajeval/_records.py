@@ -528,7 +528,10 @@ def read_records(path: PathLike, columns: Optional[ColumnSpec] = None, *, warn: 
         first_fields = _fields(body[:len(body) if end < 0 else end].decode("latin-1").strip(_TRIM))
     layout = _resolve_layout(spec, header, first_fields, path, first_number)
     all_fields, lines = _read_body(body, first_number, layout, path)
-    selected = all_fields[:, list(layout.fields)] if len(all_fields) else np.zeros((0, len(layout.fields)))
+    if layout.fields == tuple(range(all_fields.shape[1])):
+        selected = all_fields
+    else:
+        selected = all_fields[:, list(layout.fields)] if len(all_fields) else np.zeros((0, len(layout.fields)))
     bad = np.flatnonzero(~np.isfinite(selected[:, 1]))
     if bad.size:
         raise RecordError("evaluateTrajectories:badRecord", path, int(lines[bad[0]]),
