@@ -14,6 +14,7 @@ import numpy as np
 import pytest
 
 import trajeval
+import trajeval._cli
 from support import REPOSITORY
 
 EXAMPLES = REPOSITORY / "examples"
@@ -205,10 +206,16 @@ def test_a_plot_of_one_threshold_has_a_bar_per_sequence(folders, tmp_path):
         (["evaluate", REFERENCE, ESTIMATE, "--unknown"], "unrecognized arguments: --unknown"),
     ],
 )
-def test_usage_errors_exit_with_2(arguments, part):
-    status, out, err = command(*arguments)
-    assert status == 2 and out == ""
+def test_usage_errors_exit_with_2(arguments, part, capsys):
+    assert trajeval._cli.main([str(a) for a in arguments]) == 2
+    out, err = capsys.readouterr()
+    assert out == ""
     assert part in err, err
+
+
+def test_a_usage_error_through_python_m_trajeval():
+    status, out, err = command("evaluate", REFERENCE)
+    assert (status, out) == (2, "") and "the following arguments are required: ESTIMATE" in err
 
 
 @pytest.mark.parametrize(
@@ -223,10 +230,11 @@ def test_usage_errors_exit_with_2(arguments, part):
                                                             "no header line"),
     ],
 )
-def test_a_bad_file_exits_with_1_and_one_line_naming_it(tmp_path, records, arguments, part):
+def test_a_bad_file_exits_with_1_and_one_line_naming_it(tmp_path, records, arguments, part, capsys):
     bad = tmp_path / "bad.txt"
     bad.write_text(records)
-    status, out, err = command("evaluate", bad, bad, *arguments)
+    status = trajeval._cli.main(["evaluate", str(bad), str(bad), *arguments])
+    out, err = capsys.readouterr()
     assert status == 1 and out == ""
     assert len(err.splitlines()) == 1 and err.startswith("trajeval: ")
     assert part in err and (str(bad) in err or "trackPairErrors" in err), err
