@@ -10,16 +10,18 @@
 // columns per eight; for tall matrices the groups of padding columns, their
 // block summaries and per-row least reduced costs; for whole numbers the tie
 // records, for other costs the settled columns' path costs; searchState.h);
-// and the assignment matrix, in which the costs are also copied into rows.  Padding is never stored.  Before the searches the
-// call holds less: the set-up keeps its per-tile bounds in the assignment
-// matrix and, beside the potentials and the index arrays, two doubles and an
-// integer per 64 rows, released before the search arrays are obtained.
+// the costs copied into rows, the matrix's size; and the assignment matrix.
+// Padding is never stored.  Before the searches the call holds less: the
+// set-up keeps its per-tile bounds in the assignment matrix and, beside the
+// potentials and the index arrays, two doubles and an integer per 64 rows,
+// released before the search arrays are obtained.
 double callStorageBytes(uint64_t rows, uint64_t columns) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);
   const double cells = static_cast<double>(rows) * static_cast<double>(columns);
   const double perColumn = n * (3.0 * sizeof(double) + 4.0 * sizeof(int32_t));
   const double searchStorage = cells * sizeof(double) / 8.0;
+  const double copyIntoRows = cells * sizeof(double);
   const double result = cells * sizeof(double);
-  return perColumn + searchStorage + result;
+  return perColumn + searchStorage + copyIntoRows + result;
 }

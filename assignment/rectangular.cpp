@@ -11,6 +11,7 @@
 #include "solverInstructionSet.h"
 #include "startPasses.h"
 #include "startTiles.h"
+#include "workingBlock.h"
 
 // The method on the square matrix padded with paddingCost, without the
 // square.  Its padding is never stored: a padding row (when rows < columns)
@@ -35,13 +36,17 @@
 //     cleared before anything more is obtained.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
-//     rows), into the assignment matrix, which has just their size and is
-//     not needed until the report; a call whose greedy start pairs every row
-//     reads the block once from memory (and what of it the second look
-//     needs) and obtains only the potentials and the two index arrays.
-//  3. The searches of search.cpp, on the copy with its padding implicit;
-//     then the assignment matrix is cleared again.
-//  4. The report reads the block in place.
+//     rows), into a block of their own (workingBlock.h: not zeroed, since
+//     the copy writes all of it, and on huge pages where the system offers
+//     them); a call whose greedy start pairs every row reads the block once
+//     from memory (and what of it the second look needs) and obtains only
+//     the potentials and the two index arrays.
+//  3. The searches of search.cpp, on the copy with its padding implicit.
+//  4. The report reads the block in place and writes the pairs' 1.0 into the
+//     assignment matrix, which holds the caller's zeros everywhere else: it
+//     is written nowhere else but in the set-up's bounds, cleared at once.
+//     (A caller's zeros are often pages the system has not handed out yet;
+//     they cost nothing until touched, so the call leaves them untouched.)
 //
 // The greedy start column by column.  The method pairs row after row, each
 // row taking the lowest-numbered free column whose reduced cost is tight.
@@ -61,11 +66,12 @@
 // (n = max(rows, columns) entries each); with more than one tile of rows,
 // two doubles and an integer per tile (released before anything else is
 // obtained); then, only when a search runs,
-// pathCost, predecessor and settled (n each) and the searches' own storage
-// (at most an eighth of the matrix; search.h).  All of it is released on
-// return, normal or by exception.  Every request comes before the copy into
-// the assignment matrix, so a failed one leaves both outputs as the caller
-// made them.
+// pathCost, predecessor and settled (n each), the searches' own storage
+// (at most an eighth of the matrix; search.h) and the copy into rows (the
+// matrix's size).  All of it is released on return, normal or by exception.
+// No request comes while the set-up's bounds are in the assignment matrix,
+// and all come before the report, so a failed one leaves both outputs as the
+// caller made them.
 
 namespace {
 
@@ -246,18 +252,14 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     std::vector<int32_t> settled(size, 0);
     const SearchScratch scratch = obtainSearchScratch(
         std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
-    // The copy into rows is made in the assignment matrix, which has exactly
-    // its size and whose zeros are only needed at the end: the call needs no
-    // storage for it (and no fresh memory to fault in), and the matrix is
-    // cleared again before the pairs are written.
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    double* rowMajor = assignmentMatrix;
+    const WorkingBlock copy = obtainWorkingBlock(cells * sizeof(double));
+    double* rowMajor = static_cast<double*>(copy.get());
     const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
     const CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
     searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
-    std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the

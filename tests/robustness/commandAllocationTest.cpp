@@ -311,7 +311,7 @@ TEST(RefusedCalls, ObtainNoStorage) {
       {"cost matrix too large for the machine", &assignment, 2,
        [] {
          // The largest square a call may pass, as a shape without elements,
-         // needs 19.3 GB (on machines with more memory the case is left out
+         // needs 36.5 GB (on machines with more memory the case is left out
          // below).
          const mwSize shape[2] = {46340, 46340};
          std::vector<Array> inputs;
@@ -350,8 +350,9 @@ TEST(RefusedCalls, ObtainNoStorage) {
        },
        "trackPairErrors:tooManyInputs"},
   };
-  // The assignment matrix, an eighth more and 40 bytes per column.
-  const double largestCall = 9.0 * 46340.0 * 46340.0 + 40.0 * 46340.0;
+  // The assignment matrix, the costs copied into rows, an eighth more and 40
+  // bytes per column.
+  const double largestCall = 17.0 * 46340.0 * 46340.0 + 40.0 * 46340.0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::string(c.identifier) == "optimalAssignment:notEnoughMemory" && physicalMemory() >= largestCall)
