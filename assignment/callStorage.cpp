@@ -10,7 +10,9 @@
 // columns per eight; for tall matrices the groups of padding columns, their
 // block summaries and per-row least reduced costs; for whole numbers the tie
 // records, for other costs the settled columns' path costs; searchState.h);
-// the costs copied into rows, the matrix's size; and the assignment matrix.
+// the costs copied into rows, the matrix's size (below 4 MiB the copy is made
+// in the assignment matrix, but counting it keeps the figure simple and
+// above what is held); and the assignment matrix.
 // Padding is never stored.  Before the searches the call holds less: the
 // set-up keeps its per-tile bounds in the assignment matrix and, beside the
 // potentials and the index arrays, two doubles and an integer per 64 rows,

@@ -36,17 +36,19 @@
 //     cleared before anything more is obtained.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
-//     rows), into a block of their own (workingBlock.h: not zeroed, since
-//     the copy writes all of it, and on huge pages where the system offers
-//     them); a call whose greedy start pairs every row reads the block once
-//     from memory (and what of it the second look needs) and obtains only
-//     the potentials and the two index arrays.
-//  3. The searches of search.cpp, on the copy with its padding implicit.
+//     rows): for a matrix of at least 4 MiB into a block of their own
+//     (workingBlock.h: not zeroed, since the copy writes all of it, and on
+//     huge pages where the system offers them), for a smaller one into the
+//     assignment matrix, which has just their size and is not needed until
+//     the report.  A call whose greedy start pairs every row reads the block
+//     once from memory (and what of it the second look needs) and obtains
+//     only the potentials and the two index arrays.
+//  3. The searches of search.cpp, on the copy with its padding implicit;
+//     then a small assignment matrix is cleared again.
 //  4. The report reads the block in place and writes the pairs' 1.0 into the
-//     assignment matrix, which holds the caller's zeros everywhere else: it
-//     is written nowhere else but in the set-up's bounds, cleared at once.
-//     (A caller's zeros are often pages the system has not handed out yet;
-//     they cost nothing until touched, so the call leaves them untouched.)
+//     assignment matrix.  A large one is written nowhere else but in the
+//     set-up's bounds, cleared at once: a caller's zeros are often pages the
+//     system has not handed out yet, which cost nothing until touched.
 //
 // The greedy start column by column.  The method pairs row after row, each
 // row taking the lowest-numbered free column whose reduced cost is tight.
@@ -67,8 +69,9 @@
 // two doubles and an integer per tile (released before anything else is
 // obtained); then, only when a search runs,
 // pathCost, predecessor and settled (n each), the searches' own storage
-// (at most an eighth of the matrix; search.h) and the copy into rows (the
-// matrix's size).  All of it is released on return, normal or by exception.
+// (at most an eighth of the matrix; search.h) and, for a matrix of at least
+// 4 MiB, the copy into rows (the matrix's size).  All of it is released on
+// return, normal or by exception.
 // No request comes while the set-up's bounds are in the assignment matrix,
 // and all come before the report, so a failed one leaves both outputs as the
 // caller made them.
@@ -252,14 +255,25 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     std::vector<int32_t> settled(size, 0);
     const SearchScratch scratch = obtainSearchScratch(
         std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
+    // The costs copied into rows.  A matrix of at least hugePagesFromBytes
+    // has them in a block of its own, on huge pages where the system offers
+    // them, and the assignment matrix keeps the caller's zeros: a large one
+    // is often made of pages the system has not handed out yet, which the
+    // copy would fault in one by one and the call would have to clear again.
+    // A smaller matrix takes the copy itself, in the cache, and is cleared
+    // again before the pairs are written: a block of its own would cost more
+    // (the allocator tends to give freed blocks of this size back to the
+    // system, and the next call faults their pages in again).
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    const WorkingBlock copy = obtainWorkingBlock(cells * sizeof(double));
-    double* rowMajor = static_cast<double*>(copy.get());
+    const bool copyOfItsOwn = cells * sizeof(double) >= hugePagesFromBytes;
+    const WorkingBlock copy = copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
+    double* rowMajor = copyOfItsOwn ? static_cast<double*>(copy.get()) : assignmentMatrix;
     const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
     const CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
     searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
+    if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the

@@ -9,11 +9,13 @@
 
 namespace {
 
-void releaseWorkingBlock(void* block) { ::operator delete(block); }
+void releaseBlock(void* block) { ::operator delete(block); }
+void releaseHugePageBlock(void* block) { ::operator delete(block, std::align_val_t{hugePageBytes}); }
 
 // Only whole huge pages inside the block are advised: the advice applies to
 // the pages of the range given, and a huge page reaching past the block
-// would cover storage that is not the call's.
+// would cover storage that is not the call's.  (A large block starts on a
+// huge page, so only its tail is left out.)
 void askForHugePages(void* block, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes < hugePagesFromBytes) return;
@@ -32,7 +34,8 @@ void askForHugePages(void* block, std::size_t bytes) {
 }  // namespace
 
 WorkingBlock obtainWorkingBlock(std::size_t bytes) {
-  WorkingBlock block(::operator new(bytes), releaseWorkingBlock);
+  if (bytes < hugePagesFromBytes) return WorkingBlock(::operator new(bytes), releaseBlock);
+  WorkingBlock block(::operator new(bytes, std::align_val_t{hugePageBytes}), releaseHugePageBlock);
   askForHugePages(block.get(), bytes);
   return block;
 }

@@ -148,6 +148,9 @@ TEST_F(OptimalAssignmentOutOfMemory, EveryFailedRequestLeavesZeroOutputsAndNoBlo
   cases.push_back(drawn("square 70 x 70, whole numbers", 70, 70, 10));
   cases.push_back(drawn("tall 80 x 9, reals", 80, 9, 0));
   cases.push_back(drawn("wide 9 x 80, whole numbers", 9, 80, 100));
+  // (The block of its own that the copy into rows takes from 4 MiB on is
+  // refused in robustness_core_tests: here, under memcheck, such a case
+  // would take seconds.)
   ASSERT_NE(module->entry, nullptr);
   for (const Case& c : cases) {
     for (int requested : {1, 2}) {
