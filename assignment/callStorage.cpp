@@ -1,6 +1,10 @@
 #include "callStorage.h"
 
 #include <cstdint>
+#include <limits>
+
+#include "rectangular.h"
+#include "tall/tallSolver.h"
 
 // What one call holds at its peak, while the searches run (see
 // rectangular.cpp): the potentials, the two index arrays and the three search
@@ -16,7 +20,8 @@
 // Padding is never stored.  Before the searches the call holds less: the
 // set-up keeps its per-tile bounds in the assignment matrix and, beside the
 // potentials and the index arrays, two doubles and an integer per 64 rows,
-// released before the search arrays are obtained.
+// released before the search arrays are obtained.  A matrix with one real
+// column adds the tall solver's storage (tallSolver.h).
 double callStorageBytes(uint64_t rows, uint64_t columns) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);
@@ -25,5 +30,10 @@ double callStorageBytes(uint64_t rows, uint64_t columns) {
   const double searchStorage = cells * sizeof(double) / 8.0;
   const double copyIntoRows = cells * sizeof(double);
   const double result = cells * sizeof(double);
-  return perColumn + searchStorage + copyIntoRows + result;
+  // A matrix that calls give the tall solver: its own storage too.
+  constexpr uint64_t most = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+  const bool tall = rows <= most && columns <= most &&
+                    tallSolverTakes(static_cast<int32_t>(rows), static_cast<int32_t>(columns));
+  const double tallStorage = tall ? tallStorageBytes(static_cast<double>(rows), static_cast<double>(columns)) : 0.0;
+  return perColumn + searchStorage + copyIntoRows + result + tallStorage;
 }

@@ -11,6 +11,7 @@
 #include "solverInstructionSet.h"
 #include "startPasses.h"
 #include "startTiles.h"
+#include "tall/tallSolver.h"
 #include "workingBlock.h"
 
 // The method on the square matrix padded with paddingCost, without the
@@ -69,9 +70,10 @@
 // two doubles and an integer per tile (released before anything else is
 // obtained); then, only when a search runs,
 // pathCost, predecessor and settled (n each), the searches' own storage
-// (at most an eighth of the matrix; search.h) and, for a matrix of at least
-// 4 MiB, the copy into rows (the matrix's size).  All of it is released on
-// return, normal or by exception.
+// (at most an eighth of the matrix; search.h), for a matrix with one real
+// column the tall solver's (tall/tallSolver.h), and, for a matrix of at
+// least 4 MiB, the copy into rows (the matrix's size).  All of it is
+// released on return, normal or by exception.
 // No request comes while the set-up's bounds are in the assignment matrix,
 // and all come before the report, so a failed one leaves both outputs as the
 // caller made them.
@@ -224,8 +226,9 @@ bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t r
   }
 }
 
-void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                    double* assignmentMatrix, double* totalCost) {
+void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows, int32_t columns,
+                    double* assignmentMatrix, double* totalCost, TallCounters* counters,
+                    int32_t tallGroupLimit) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
@@ -255,6 +258,9 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     std::vector<int32_t> settled(size, 0);
     const SearchScratch scratch = obtainSearchScratch(
         std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
+    const bool tall = rows > columns && (path == TallPath::tallSolver ||
+                                         (path == TallPath::automatic && tallSolverTakes(rows, columns)));
+    TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
     // The costs copied into rows.  A matrix of at least hugePagesFromBytes
     // has them in a block of its own, on huge pages where the system offers
     // them, and the assignment matrix keeps the caller's zeros: a large one
@@ -269,10 +275,19 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     const WorkingBlock copy = copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
     double* rowMajor = copyOfItsOwn ? static_cast<double*>(copy.get()) : assignmentMatrix;
     const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
-    const CostRows costRows{nullptr, rowMajor, rows, columns, n};
+    CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
-    searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
+    int32_t paired = pairedCount;
+    if (tall) {
+      const TallProblem problem{rowMajor,         rows,           columns,
+                                rowPotential.data(), columnPotential.data(), rowMate.data(),
+                                columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
+      paired = solveTall(problem, pairedCount, tallStorage, counters);
+      costRows.paddingColumnShortcuts = false;
+    }
+    if (paired < n)
+      searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
     if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
@@ -295,12 +310,31 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
                        double* totalCost) {
-  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, assignmentMatrix, totalCost);
+  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0);
 }
 
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
                             double* assignmentMatrix, double* totalCost) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, cost, rows, columns, assignmentMatrix, totalCost);
+  solveAndReport(isa, TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0);
+}
+
+// The tall solver's jumps make a search's walk over the padding level cost
+// about the logarithm of the padding columns it passes, where the general
+// searches step through them 64 at a time; but its Dijkstra steps over the
+// real columns are plain scalar passes, where the general searches run in
+// lanes with their own bounds.  Measured in one process, calls interleaved:
+// with one real column the tall solver is 3 to 9 times faster (500 to 10^5
+// rows); with two to four it is from 0.9 to 4 times slower below 40000
+// rows, and with 50 or more 3 to 10 times slower.  So it takes the matrices
+// with one real column.
+bool tallSolverTakes(int32_t rows, int32_t columns) { return columns == 1 && rows > 1; }
+
+void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
+                                   int32_t columns, double* assignmentMatrix, double* totalCost,
+                                   TallCounters* counters, int32_t tallGroupLimit) {
+  if (!solverInstructionSetRuns(isa))
+    throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
+  solveAndReport(isa, path, cost, rows, columns, assignmentMatrix, totalCost, counters, tallGroupLimit);
 }

@@ -28,3 +28,22 @@
 // with either at 0 or below nothing is written.
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
                        double* totalCost);
+
+struct TallCounters;
+enum class SolverInstructionSet;
+
+// Which searches a tall matrix takes: the tall solver (tall/tallSolver.h) or
+// the general searches with their own padding shortcuts; automatic is the
+// choice calls make (tallSolverTakes).
+enum class TallPath { automatic, tallSolver, generalSearch };
+
+// Whether calls give a rows-by-columns matrix to the tall solver.
+bool tallSolverTakes(int32_t rows, int32_t columns);
+
+// assignRectangular with a given copy of the passes and tall path; counters,
+// when not null, are filled by the tall solver, and tallGroupLimit, when
+// positive, caps the groups it keeps (so that tests reach its hand-over to
+// the general searches).  For tests and measurements.
+void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
+                                   int32_t columns, double* assignmentMatrix, double* totalCost,
+                                   TallCounters* counters, int32_t tallGroupLimit = 0);

@@ -325,7 +325,7 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
       }
     }
   }
-  if (layout.classWords > 0 && rows.squareRows == nullptr) {
+  if (layout.classWords > 0 && rows.squareRows == nullptr && rows.paddingColumnShortcuts) {
     PaddingClass& c = s.padding;
     c.on = true;
     // Step 3 gave every padding column the same potential.
@@ -340,7 +340,7 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
     if (paddingColumns % 64 != 0) c.members[layout.classWords - 1] = (uint64_t{1} << (paddingColumns % 64)) - 1;
   }
   if (layout.tileWords > 0) placeColumnTiles(s.tiles, scratch + layout.tileOffset, rows.realRows, n);
-  if (layout.groupCapacity > 0 && rows.squareRows == nullptr) startGroups(s, layout, scratch + layout.eightWords);
+  if (layout.groupCapacity > 0 && rows.squareRows == nullptr && rows.paddingColumnShortcuts) startGroups(s, layout, scratch + layout.eightWords);
   int32_t startRow = 0;
   while (pairedCount < n) {
     while (arrays.rowMate[startRow] != -1) ++startRow;

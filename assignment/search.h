@@ -23,6 +23,9 @@ struct CostRows {
   int32_t realRows;
   int32_t realColumns;
   int32_t n;
+  // Whether a tall block's padding columns may be kept in groups or as a
+  // class; off when the searches go on from the tall solver's state.
+  bool paddingColumnShortcuts = true;
 };
 
 // The five working arrays and the two outputs of the method, n entries each.
