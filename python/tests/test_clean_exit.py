@@ -109,6 +109,7 @@ def cost_matrices():
         "wide, 50 x 300 whole numbers": whole((50, 300), 100),
         "tall, 2000 x 4": generator.random((2000, 4)),
         "tall, 300 x 50 whole numbers": whole((300, 50), 100),
+        "tall, 1000 x 1 (one real column)": generator.random((1000, 1)),
         "evaluation-shaped": evaluation,
     }
 

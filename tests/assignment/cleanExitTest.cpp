@@ -30,8 +30,10 @@ class SolverCleanExit : public ::testing::Test {
 };
 
 TEST_F(SolverCleanExit, RectangularStepOfEveryShapeAndKind) {
-  // Below and past a block of lanes and a tile of 64 rows; wide and tall.
-  const std::vector<std::pair<int32_t, int32_t>> shapes = {{7, 7}, {130, 130}, {9, 200}, {200, 9}, {300, 40}};
+  // Below and past a block of lanes and a tile of 64 rows; wide and tall,
+  // one real column (the tall solver) among them.
+  const std::vector<std::pair<int32_t, int32_t>> shapes = {{7, 7},    {130, 130}, {9, 200},
+                                                           {200, 9}, {300, 40},  {300, 1}};
   std::mt19937 random(17);
   for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
     for (const auto& [rows, columns] : shapes) {
