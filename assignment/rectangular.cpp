@@ -228,7 +228,7 @@ bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t r
 
 void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows, int32_t columns,
                     double* assignmentMatrix, double* totalCost, TallCounters* counters,
-                    int32_t tallGroupLimit) {
+                    int32_t tallGroupLimit, const StopRequest& stop) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
@@ -287,7 +287,7 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
       costRows.paddingColumnShortcuts = false;
     }
     if (paired < n)
-      searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
+      searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
     if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
@@ -309,15 +309,16 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
 }  // namespace
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
-                       double* totalCost) {
-  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0);
+                       double* totalCost, const StopRequest& stop) {
+  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost,
+                 nullptr, 0, stop);
 }
 
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                            double* assignmentMatrix, double* totalCost) {
+                            double* assignmentMatrix, double* totalCost, const StopRequest& stop) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0);
+  solveAndReport(isa, TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0, stop);
 }
 
 // The tall solver's jumps make a search's walk over the padding level cost
@@ -336,5 +337,6 @@ void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, cons
                                    TallCounters* counters, int32_t tallGroupLimit) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, path, cost, rows, columns, assignmentMatrix, totalCost, counters, tallGroupLimit);
+  solveAndReport(isa, path, cost, rows, columns, assignmentMatrix, totalCost, counters, tallGroupLimit,
+                 StopRequest{});
 }
