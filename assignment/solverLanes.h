@@ -48,7 +48,10 @@
 // knows better and leaves the clearing out, yet it still counts the upper
 // halves as clear once the callee returns, so the copy returns with them in
 // use.  Keeping the callee out of interprocedural analysis makes the call an
-// ordinary one, cleared before.  (Clang clears before every call.)
+// ordinary one, cleared before.  (Clang clears before every call.)  What the
+// copies call once per search is inlined into them instead (SOLVER_INLINE):
+// an ordinary call there would also cost the copy its vector registers each
+// time.
 #if defined(__GNUC__) && !defined(__clang__)
 #define SOLVER_CALLED_FROM_COPIES __attribute__((noipa))
 #else
