@@ -12,6 +12,7 @@
 #include "startPasses.h"
 #include "startTiles.h"
 #include "tall/tallSolver.h"
+#include "workingBlock.h"
 
 // The method on the square matrix padded with paddingCost, without the
 // square.  Its padding is never stored: a padding row (when rows < columns)
@@ -36,13 +37,19 @@
 //     cleared before anything more is obtained.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
-//     rows), into the assignment matrix, which has just their size and is
-//     not needed until the report; a call whose greedy start pairs every row
-//     reads the block once from memory (and what of it the second look
-//     needs) and obtains only the potentials and the two index arrays.
+//     rows): for a matrix of at least 4 MiB into a block of their own
+//     (workingBlock.h: not zeroed, since the copy writes all of it, and on
+//     huge pages where the system offers them), for a smaller one into the
+//     assignment matrix, which has just their size and is not needed until
+//     the report.  A call whose greedy start pairs every row reads the block
+//     once from memory (and what of it the second look needs) and obtains
+//     only the potentials and the two index arrays.
 //  3. The searches of search.cpp, on the copy with its padding implicit;
-//     then the assignment matrix is cleared again.
-//  4. The report reads the block in place.
+//     then a small assignment matrix is cleared again.
+//  4. The report reads the block in place and writes the pairs' 1.0 into the
+//     assignment matrix.  A large one is written nowhere else but in the
+//     set-up's bounds, cleared at once: a caller's zeros are often pages the
+//     system has not handed out yet, which cost nothing until touched.
 //
 // The greedy start column by column.  The method pairs row after row, each
 // row taking the lowest-numbered free column whose reduced cost is tight.
@@ -62,11 +69,14 @@
 // (n = max(rows, columns) entries each); with more than one tile of rows,
 // two doubles and an integer per tile (released before anything else is
 // obtained); then, only when a search runs,
-// pathCost, predecessor and settled (n each) and the searches' own storage
-// (at most an eighth of the matrix; search.h).  All of it is released on
-// return, normal or by exception.  Every request comes before the copy into
-// the assignment matrix, so a failed one leaves both outputs as the caller
-// made them.
+// pathCost, predecessor and settled (n each), the searches' own storage
+// (at most an eighth of the matrix; search.h), for a matrix with one real
+// column the tall solver's (tall/tallSolver.h), and, for a matrix of at
+// least 4 MiB, the copy into rows (the matrix's size).  All of it is
+// released on return, normal or by exception.
+// No request comes while the set-up's bounds are in the assignment matrix,
+// and all come before the report, so a failed one leaves both outputs as the
+// caller made them.
 
 namespace {
 
@@ -251,12 +261,19 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
     const bool tall = rows > columns && (path == TallPath::tallSolver ||
                                          (path == TallPath::automatic && tallSolverTakes(rows, columns)));
     TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
-    // The copy into rows is made in the assignment matrix, which has exactly
-    // its size and whose zeros are only needed at the end: the call needs no
-    // storage for it (and no fresh memory to fault in), and the matrix is
-    // cleared again before the pairs are written.
+    // The costs copied into rows.  A matrix of at least hugePagesFromBytes
+    // has them in a block of its own, on huge pages where the system offers
+    // them, and the assignment matrix keeps the caller's zeros: a large one
+    // is often made of pages the system has not handed out yet, which the
+    // copy would fault in one by one and the call would have to clear again.
+    // A smaller matrix takes the copy itself, in the cache, and is cleared
+    // again before the pairs are written: a block of its own would cost more
+    // (the allocator tends to give freed blocks of this size back to the
+    // system, and the next call faults their pages in again).
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    double* rowMajor = assignmentMatrix;
+    const bool copyOfItsOwn = cells * sizeof(double) >= hugePagesFromBytes;
+    const WorkingBlock copy = copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
+    double* rowMajor = copyOfItsOwn ? static_cast<double*>(copy.get()) : assignmentMatrix;
     const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
     CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
@@ -271,7 +288,7 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
     }
     if (paired < n)
       searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
-    std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+    if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the
