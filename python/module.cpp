@@ -3,10 +3,12 @@
 // position or by name and handing them to its entry, which checks them as
 // the MATLAB and Octave entries do.  trajeval publishes them with their
 // signatures and documentation (trajeval/_commands.py); the functions whose
-// names start with an underscore serve trajeval.check_trajectories.
+// names start with an underscore serve trajeval.check_trajectories, and
+// _scan_records trajeval.read_records.
 #include <pybind11/pybind11.h>
 
 #include "optimalAssignmentBinding.h"
+#include "recordScanBinding.h"
 #include "trackPairErrorsBinding.h"
 #include "trajectoryCheckSupport.h"
 
@@ -21,4 +23,6 @@ PYBIND11_MODULE(_core, module) {
   module.def("_real_array", &realArrayCall, py::arg("element"));
   module.def("_read_mode", &readModeCall, py::arg("world_coordinates"));
   module.def("_describe_kind", &describeKindCall, py::arg("value"));
+  module.def("_scan_records", &scanRecordsCall, py::arg("data"), py::arg("offset"), py::arg("field_count"),
+             py::arg("read"), py::arg("only_read_fields"));
 }

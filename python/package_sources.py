@@ -1,9 +1,9 @@
 """What the extension trajeval._core is compiled from, for setup.py.
 
 The rule: every C++ source of the binding (python/*.cpp), and every C++
-source of the two cores and of the library they share (trajectory_pairs/,
-assignment/, boundary/) except the two MATLAB entries, which hold
-mexFunction.  The CMake build compiles the same files from its targets, and
+source of the two cores, of the record scanner and of the library they
+share (trajectory_pairs/, assignment/, records/, boundary/) except the two
+MATLAB entries, which hold mexFunction.  The CMake build compiles the same files from its targets, and
 writes the list to <build>/python/trajeval.sources; a test checks that the
 two agree.  The options are those the cores are compiled with: every sum and
 product rounded on its own, never fused into a multiply-add.
@@ -14,7 +14,7 @@ that are no longer there.
 """
 import os
 
-CORE_FOLDERS = ("trajectory_pairs", "assignment", "assignment/tall", "boundary")
+CORE_FOLDERS = ("trajectory_pairs", "assignment", "assignment/tall", "records", "boundary")
 BINDING_FOLDER = "python"
 MATLAB_ENTRIES = ("trajectory_pairs/trackPairErrors.cpp", "assignment/optimalAssignment.cpp")
 COMPILE_OPTIONS = ("-ffp-contract=off",)

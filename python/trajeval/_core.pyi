@@ -1,7 +1,9 @@
 # The compiled core (python/module.cpp).  The three commands take their
 # arguments by position or by name and check them themselves, refusing a bad
 # call with an identifier; trajeval publishes them with their signatures.
-from typing import Optional, Tuple
+# The functions whose names start with an underscore serve the pure-Python
+# layer.
+from typing import List, Optional, Tuple
 
 import numpy as np
 from numpy.typing import NDArray
@@ -15,3 +17,6 @@ def _list_elements(list: object) -> Optional[Tuple[object, ...]]: ...
 def _real_array(element: object) -> Tuple[Optional[NDArray[np.float64]], str]: ...
 def _read_mode(world_coordinates: object) -> Tuple[bool, int, bool, str]: ...
 def _describe_kind(value: object) -> str: ...
+def _scan_records(
+    data: bytes, offset: int, field_count: int, read: List[int], only_read_fields: bool
+) -> Tuple[NDArray[np.float64], NDArray[np.int64], int, int]: ...

@@ -8,9 +8,10 @@ number on, every line that is not a comment is a record.
 
 The rules are those of the example evaluation in MATLAB and Octave, which
 reads the same files into the same numbers (``evaluateTrajectories``).  The
-rules are written out once, line by line, in `_ExactReader`; `_records_fast`
-reads runs of plain numeric lines many at a time and hands every run it
-cannot read to the line-by-line reader, which also words the error.
+rules are written out once, line by line, in `_ExactReader`; the compiled
+scanner (_numeric_lines.py) reads a file's records in one pass by the same
+rules, and hands the first line it refuses to the line-by-line reader,
+which words the error.
 """
 from __future__ import annotations
 
@@ -22,7 +23,7 @@ from typing import List, NamedTuple, Optional, Sequence, Tuple, Type, Union
 import numpy as np
 
 from ._checks import Finding, check_trajectories
-from ._numeric_lines import read_numeric_lines
+from ._numeric_lines import ScannedLines, scan_numeric_lines
 from ._types import FloatMatrix, FloatVector, IndexVector
 
 #: The trajectory columns that a record is read into, in order.
@@ -43,8 +44,6 @@ _SEPARATOR = re.compile(r"\s*,\s*|\s+", re.ASCII)
 # What Octave's strtrim takes off both ends of a line.
 _TRIM = " \t\n\v\f\r\0"
 _LINE_END = re.compile(r"\r?\n")
-# Record lines read at a time by the fast reader.
-_CHUNK_BYTES = 1 << 18
 
 
 class RecordError(ValueError):
@@ -319,39 +318,30 @@ def _resolve_layout(columns: Optional[Tuple[Union[int, str], ...]], header: Opti
     return _Layout(tuple(fields), count if count is not None else 0, True)
 
 
+def read_numeric_lines(body: bytes, layout: _Layout) -> Optional[ScannedLines]:
+    """The records of `body` by the compiled scanner, for `layout`.  Where
+    this gives None, the line rules read every line themselves."""
+    return scan_numeric_lines(body, layout.field_count, layout.fields if layout.explicit else None)
+
+
 def _read_body(body: bytes, first_number: int, layout: _Layout, path: str) -> Tuple[FloatMatrix, IndexVector]:
-    """The records from the first record line on, as a matrix of all their
-    fields (fields that are not read hold 0), and the line of each."""
+    """The records from the first record line on, as a matrix of the fields
+    read (`layout.fields`, in that order), and the line of each."""
     exact = _ExactReader(path, layout)
-    parts: List[FloatMatrix] = []
-    line_parts: List[IndexVector] = []
-    offset = 0
-    number = first_number
-    while offset < len(body):
-        limit = offset + _CHUNK_BYTES
-        if limit >= len(body):
-            end = len(body)
-        else:  # whole lines only
-            cut = body.rfind(b"\n", offset, limit)
-            if cut < 0:
-                cut = body.find(b"\n", limit)
-            end = len(body) if cut < 0 else cut + 1
-        chunk = body[offset:end]
-        lines_in_chunk = chunk.count(b"\n") + (0 if chunk.endswith(b"\n") else 1)
-        fast = read_numeric_lines(chunk, layout.field_count)
-        if fast is not None:
-            values, local_lines = fast
-            parts.append(values)
-            line_parts.append(local_lines + number)
-        else:
-            records, numbers = exact.read(chunk.decode("latin-1"), number)
-            parts.append(np.array(records, dtype=np.float64).reshape(-1, layout.field_count))
-            line_parts.append(np.array(numbers, dtype=np.intp))
-        offset = end
-        number += lines_in_chunk
-    if not parts:
-        return np.zeros((0, layout.field_count)), np.zeros(0, dtype=np.intp)
-    return np.concatenate(parts), np.concatenate(line_parts)
+    if not body:
+        return np.zeros((0, len(layout.fields))), np.zeros(0, dtype=np.intp)
+    scanned = read_numeric_lines(body, layout)
+    if scanned is not None and scanned.refused_line >= 0:
+        # The line rules word what is wrong with the line refused.
+        end = body.find(b"\n", scanned.refused_offset)
+        line = body[scanned.refused_offset:len(body) if end < 0 else end]
+        exact.read(line.decode("latin-1"), first_number + scanned.refused_line)
+        scanned = None  # they take the line: they read the whole file, and decide
+    if scanned is not None:
+        return scanned.values, scanned.lines + first_number
+    records, numbers = exact.read(body.decode("latin-1"), first_number)
+    all_fields = np.array(records, dtype=np.float64).reshape(-1, layout.field_count)
+    return all_fields[:, list(layout.fields)], np.array(numbers, dtype=np.intp)
 
 
 def _split_by_identifier(records: FloatMatrix, lines: IndexVector) -> Tuple[List[FloatMatrix], FloatVector,
@@ -498,9 +488,9 @@ def read_records(path: PathLike, columns: Optional[ColumnSpec] = None, *, warn: 
     Notes
     -----
     Numbers are read exactly as Python's ``float`` reads them (correctly
-    rounded).  Runs of lines that hold only decimal numbers are read many
-    at a time; a run with anything else (a comment, ``NaN``, a word) is
-    read line by line, by the same rules.
+    rounded).  The records are read in one pass of compiled code, which
+    releases the GIL (files can be read on threads side by side) and stops
+    on Ctrl-C.
 
     Examples
     --------
@@ -527,11 +517,7 @@ def read_records(path: PathLike, columns: Optional[ColumnSpec] = None, *, warn: 
         end = body.find(b"\n")
         first_fields = _fields(body[:len(body) if end < 0 else end].decode("latin-1").strip(_TRIM))
     layout = _resolve_layout(spec, header, first_fields, path, first_number)
-    all_fields, lines = _read_body(body, first_number, layout, path)
-    if layout.fields == tuple(range(all_fields.shape[1])):
-        selected = all_fields
-    else:
-        selected = all_fields[:, list(layout.fields)] if len(all_fields) else np.zeros((0, len(layout.fields)))
+    selected, lines = _read_body(body, first_number, layout, path)
     bad = np.flatnonzero(~np.isfinite(selected[:, 1]))
     if bad.size:
         raise RecordError("evaluateTrajectories:badRecord", path, int(lines[bad[0]]),
