@@ -12,3 +12,12 @@
 
 // Whether [first, last) is a number; when it is, `value` holds it.
 bool readRecordNumber(const char* first, const char* last, double& value);
+
+// The plain decimal that [first, last) starts with, when one rounding gives
+// it: an optional sign, at most 19 digits with at most one point, no
+// exponent, digits below 2^53 scaled by at most 10^22.  Returns where it
+// ends, with `value` holding it, or null.  Where it ends at `last` or at a
+// byte that cannot be part of a number, it is the number readRecordNumber
+// reads from the same bytes; elsewhere (before an exponent, a letter, a
+// second point) the field is for readRecordNumber to read or refuse.
+const char* readPlainDecimal(const char* first, const char* last, double& value);

@@ -1,5 +1,6 @@
 #include "scanRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "recordNumber.h"
@@ -35,14 +36,22 @@ struct LineReader {
     const char* p = first;
     for (;;) {
       const char* start = p;
-      while (p < last && !isSeparatorStart(*p)) ++p;
       const bool mustRead = field < count ? isRead[static_cast<size_t>(field)] != 0 : !fields.onlyReadFields;
-      if (mustRead) {
+      if (!mustRead) {
+        while (p < last && !isSeparatorStart(*p)) ++p;
+      } else {
+        // Most fields are plain decimals, read as their bytes are found.
         double number = 0.0;
-        if (!readRecordNumber(start, p, number)) {
-          scanned.refusal = start == p ? RecordRefusal::emptyField : RecordRefusal::notANumber;
-          scanned.refusedField = field;
-          return false;
+        const char* plainEnd = readPlainDecimal(start, last, number);
+        if (plainEnd != nullptr && (plainEnd == last || isSeparatorStart(*plainEnd))) {
+          p = plainEnd;
+        } else {
+          while (p < last && !isSeparatorStart(*p)) ++p;
+          if (!readRecordNumber(start, p, number)) {
+            scanned.refusal = start == p ? RecordRefusal::emptyField : RecordRefusal::notANumber;
+            scanned.refusedField = field;
+            return false;
+          }
         }
         if (field < count) numbers[static_cast<size_t>(field)] = number;
       }
@@ -72,6 +81,19 @@ struct LineReader {
 void scanRecords(const char* text, size_t size, const RecordFields& fields, const StopRequest& stop,
                  ScannedRecords& scanned) {
   scanned = ScannedRecords{};
+  // Room for as many records as the text can hold, so that the matrix is
+  // never moved: a record on every line, but no more than records of the
+  // fewest bytes fit (count - 1 separators and a digit, or a digit for every
+  // field when all must be numbers).
+  size_t lineCount = 1;
+  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text + size - p))));
+       ++p)
+    ++lineCount;
+  const auto count = static_cast<size_t>(fields.fieldCount);
+  const size_t fewestBytes = fields.onlyReadFields ? count : 2 * count - 1;
+  const size_t mostRecords = std::min(lineCount, size / fewestBytes + 1);
+  scanned.values.reserve(mostRecords * fields.read.size());
+  scanned.lines.reserve(mostRecords);
   LineReader reader(fields);
   const char* const end = text + size;
   const char* lineStart = text;

@@ -4,7 +4,10 @@ plain numeric lines, which reads most files, agreeing bit for bit with the
 rules read line by line."""
 import random
 import re
+import signal
+import time
 import warnings
+from decimal import Decimal, getcontext
 
 import numpy as np
 import pytest
@@ -335,3 +338,87 @@ def test_files_of_many_lines_read_alike_either_way(tmp_path):
         assert_same_bits(a, b)
         assert la.tolist() == lb.tolist()
     assert re.search(r"nan", lines[20000])
+
+
+# ------------------------------------------------- the compiled scanner
+
+def test_numbers_at_rounding_edges_read_as_float_reads_them(tmp_path):
+    # Midpoints between neighbouring doubles written out in full (they round
+    # to even), a digit either side of them, the largest and smallest
+    # doubles and what lies beyond them, and 17-digit numbers.
+    generator = np.random.default_rng(21)
+    tokens = ["1e23", "8.98846567431158e307", "1.7976931348623157e308", "1.7976931348623158e308",
+              "1.7976931348623159e308", "2.2250738585072011e-308", "2.2250738585072012e-308", "4.9e-324",
+              "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-400", "-1e400", "9007199254740993",
+              "0." + "0" * 400 + "1e401", "1" + "0" * 400, "123456789012345678901234567890e-10"]
+    getcontext().prec = 1200
+    for bits in generator.integers(1, 0x7FEFFFFFFFFFFFFF, 60, dtype=np.int64):
+        low = float(np.array(bits).view(np.float64))
+        high = float(np.nextafter(low, np.inf))
+        middle = (Decimal(low) + Decimal(high)) / 2
+        written = format(middle, "e")
+        mantissa, exponent = written.split("e")
+        tokens += [written, mantissa + "1e" + exponent, repr(low), repr(high)]
+    tokens += [repr(float(v)) for v in generator.normal(0, 1e3, 200)]
+    lines = ["1 1 " + " ".join(tokens[k:k + 6]) for k in range(0, len(tokens) - 5, 6)]
+    path = write(tmp_path, "\n".join(lines))
+    records = trajeval.read_records(path, warn=False)
+    expected = np.array([[1.0, 1.0] + [float(t) for t in line.split()[2:]] for line in lines])
+    assert_same_bits(np.concatenate(records.trajectories), expected)
+
+
+def test_line_ends_long_lines_and_odd_bytes(tmp_path):
+    # CRLF and no final newline; a line of 5000 fields read by position; a
+    # number of 3000 digits; NUL bytes at a line's ends (trimmed) and inside
+    # a field (refused, as the line rules refuse it).
+    path = write(tmp_path, b"1 7 0 0 1 1 0 0\r\n\x002 7 0 0 1 1 0 0\x00\r\n3 7 0 0 1 1 0 " + b"1" * 3000)
+    records = trajeval.read_records(path)
+    assert records.lines[0].tolist() == [1, 2, 3]
+    assert records.trajectories[0][2, 7] == float("1" * 3000)
+    wide = " ".join(str(k) for k in range(5000))
+    path = write(tmp_path, f"{wide}\n{wide}", "wide.txt")
+    records = trajeval.read_records(path, [4999, 1, 2, 3, 4000, 5, 6, 7], warn=False)
+    assert records.trajectories[0].tolist() == [[4999, 1, 2, 3, 4000, 5, 6, 7]] * 2
+    path = write(tmp_path, b"1 7 0 0 1 1 0 0\n2 7 0 0 1\x001 0 0\n", "nul.txt")
+    with pytest.raises(trajeval.RecordError) as caught:
+        trajeval.read_records(path)
+    assert str(caught.value) == f'{path}, line 2: field 5, "1\x001", is not a number.'
+
+
+def test_a_bad_line_deep_in_a_large_file_is_named_as_the_line_rules_name_it(tmp_path):
+    good = "".join(f"{k} {k % 5} 0.25 1 2 3 -4 5e-1\n" for k in range(50000))
+    for bad, problem in [("1 2 3", "holds 3 fields, but a frame record holds 8 numbers"),
+                         ("1 2 3 4 5 6 7 0x8", 'field 8, "0x8", is not a number.'),
+                         ("1 2 3 4 5 6 7 8,", "field 9 is empty.")]:
+        path = write(tmp_path, "frame id l t w h x y\n% c\n" + good + bad + "\r\n" + good)
+        for read in (trajeval.read_records, read_line_by_line):
+            with pytest.raises(trajeval.RecordError) as caught:
+                read(path)
+            assert caught.value.line == 50003
+            assert str(caught.value).startswith(f"{path}, line 50003: {problem}")
+
+
+def test_a_signal_whose_handler_raises_stops_the_scan():
+    # Thirty million comment lines: longer to scan than the timer's 5 ms.
+    data = b"%\n" * 30_000_000
+    from trajeval import _core
+
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGALRM, stop)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.005)
+        started = time.perf_counter()
+        with pytest.raises(KeyboardInterrupt):
+            _core._scan_records(data, 0, 8, list(range(8)), False)
+        stopped = time.perf_counter() - started
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    started = time.perf_counter()
+    values, lines, refused, _ = _core._scan_records(data, 0, 8, list(range(8)), False)
+    whole = time.perf_counter() - started
+    assert values.shape == (0, 8) and refused == -1
+    # Stopped soon after the signal, not once the scan was done.
+    assert stopped < whole / 3, (stopped, whole)

@@ -353,20 +353,23 @@ def _split_by_identifier(records: FloatMatrix, lines: IndexVector) -> Tuple[List
         return [], np.zeros(0), []
     identifiers = records[:, 1]
     order = np.argsort(identifiers, kind="stable")
-    grouped = identifiers[order]
+    # take copies whole rows, faster than indexing by an array.
+    ordered = np.take(records, order, axis=0)
+    grouped = ordered[:, 1]
     starts = np.flatnonzero(grouped[1:] != grouped[:-1]) + 1
-    frames = records[order, 0]
+    frames = ordered[:, 0]
     # Within each identifier the rows keep file order so far; a file written
     # frame by frame has them in frame order already.  Otherwise sort by
-    # identifier, then frame, stably (NaN frames go last).
+    # identifier, then frame, stably (NaN frames go last); the identifiers'
+    # groups stay where they are.
     ascending = frames[1:] >= frames[:-1]
     ascending[starts - 1] = True
     if not ascending.all():
         order = np.lexsort((records[:, 0], identifiers))
-        grouped = identifiers[order]
+        ordered = np.take(records, order, axis=0)
+        grouped = ordered[:, 1]
     # -0 and 0 are one identifier; it is reported as 0.
     unique = np.concatenate([grouped[:1], grouped[starts]]) + 0.0
-    ordered = records[order]
     trajectories = [np.asfortranarray(part) for part in np.split(ordered, starts)]
     return trajectories, unique, np.split(lines[order], starts)
 

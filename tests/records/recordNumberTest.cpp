@@ -4,7 +4,8 @@
 // doubles either way, and decimal numbers at rounding edges: the midpoint
 // of two neighbouring doubles, written out exactly, must round to the even
 // one, and a digit more or less either way to the nearer.  glibc's strtod,
-// correctly rounded too, is the second opinion on every decimal number.
+// correctly rounded too, is the second opinion on every decimal number,
+// and on the plain reading of the common form (readPlainDecimal).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,6 +179,69 @@ TEST(RecordNumber, ShortDecimalsAgreeWithStrtod) {
     if (k % 2 == 0) text += "e" + std::to_string(exponent(generator));
     if (k % 3 == 0) text = "-" + text;
     EXPECT_EQ(bitsOf(number(text)), bitsOf(strtodOf(text))) << text;
+    // The plain reading, where it takes the whole field, agrees; it takes
+    // every field of up to 19 digits and no exponent whose digits are
+    // below 2^53.
+    double plain = 0.0;
+    const char* end = readPlainDecimal(text.data(), text.data() + text.size(), plain);
+    if (end == text.data() + text.size()) {
+      EXPECT_EQ(bitsOf(plain), bitsOf(strtodOf(text))) << text;
+    } else if (k % 2 == 1 && digits <= 15) {
+      ADD_FAILURE() << "a plain decimal not read plainly: " << text;
+    }
+  }
+}
+
+TEST(RecordNumber, ThePlainReadingStopsWhereThePlainDecimalEnds) {
+  struct Case {
+    std::string text;
+    size_t end;  // where it stops, or npos for null
+  };
+  const size_t none = std::string::npos;
+  const std::vector<Case> cases = {
+      {"12", 2}, {"-1.5", 4}, {"+.5", 3}, {"5.", 2}, {"1.2.3", 3}, {"12x", 2}, {"1 2", 1}, {"1,2", 1},
+      {"1e5", none}, {"1E5", none}, {"", none}, {"-", none}, {".", none}, {"+.", none}, {"inf", none}, {"nan", none},
+      {"12345678901234567890", none}, {"9007199254740993", none}, {"9007199254740992", 16},
+      {"0.00000000000000000000001", none}, {std::string("1\0" "2", 3), 1}};
+  for (const Case& c : cases) {
+    double value = 0.0;
+    const char* end = readPlainDecimal(c.text.data(), c.text.data() + c.text.size(), value);
+    if (c.end == none) {
+      EXPECT_EQ(end, nullptr) << c.text;
+    } else {
+      ASSERT_NE(end, nullptr) << c.text;
+      EXPECT_EQ(static_cast<size_t>(end - c.text.data()), c.end) << c.text;
+      EXPECT_EQ(bitsOf(value), bitsOf(strtodOf(c.text.substr(0, c.end)))) << c.text;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers that one multiplication or division gives (digits below 2^53, a
+// power of ten up to 22 either way) and those just outside, which take the
+// general reading: both agree with strtod at the edges of that shortcut.
+TEST(RecordNumber, OneRoundingShortcutAgreesAtItsEdges) {
+  std::mt19937_64 generator(53);
+  const uint64_t limit = uint64_t{1} << 53;
+  std::vector<uint64_t> mantissas = {0, 1, 9, limit - 1, limit, limit + 1, 9999999999999999u, 10000000000000000u,
+                                     18446744073709551615u};
+  std::uniform_int_distribution<uint64_t> below(0, limit);
+  for (int k = 0; k < 300; ++k) mantissas.push_back(below(generator));
+  for (const uint64_t m : mantissas) {
+    for (int scale = -25; scale <= 25; ++scale) {
+      const std::string digits = std::to_string(m);
+      std::vector<std::string> texts = {digits + "e" + std::to_string(scale)};
+      if (scale < 0 && static_cast<size_t>(-scale) < digits.size()) {
+        // The same number with a point and no exponent, and with both.
+        const size_t point = digits.size() - static_cast<size_t>(-scale);
+        texts.push_back(digits.substr(0, point) + "." + digits.substr(point));
+        texts.push_back("000" + digits.substr(0, point) + "." + digits.substr(point) + "0e0");
+      }
+      for (const std::string& text : texts) EXPECT_EQ(bitsOf(number(text)), bitsOf(strtodOf(text))) << text;
+    }
   }
 }
 
