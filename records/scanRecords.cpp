@@ -1,6 +1,5 @@
 #include "scanRecords.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "recordNumber.h"
@@ -81,19 +80,6 @@ struct LineReader {
 void scanRecords(const char* text, size_t size, const RecordFields& fields, const StopRequest& stop,
                  ScannedRecords& scanned) {
   scanned = ScannedRecords{};
-  // Room for as many records as the text can hold, so that the matrix is
-  // never moved: a record on every line, but no more than records of the
-  // fewest bytes fit (count - 1 separators and a digit, or a digit for every
-  // field when all must be numbers).
-  size_t lineCount = 1;
-  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text + size - p))));
-       ++p)
-    ++lineCount;
-  const auto count = static_cast<size_t>(fields.fieldCount);
-  const size_t fewestBytes = fields.onlyReadFields ? count : 2 * count - 1;
-  const size_t mostRecords = std::min(lineCount, size / fewestBytes + 1);
-  scanned.values.reserve(mostRecords * fields.read.size());
-  scanned.lines.reserve(mostRecords);
   LineReader reader(fields);
   const char* const end = text + size;
   const char* lineStart = text;
