@@ -10,7 +10,7 @@ files are written to a scratch folder, as a tracker writes them: one line
 per record, frame by frame, 2000 trajectories of 500 frames, boxes with two
 decimals and world positions with three; then the same records with commas
 and a header line, and with every number written in full (repr, up to 17
-digits), which the reader takes one at a time.  Both readers run in this
+digits), which the reader cannot read by one multiplication or division.  Both readers run in this
 one process, interleaved with their order rotated, 5 times each; the
 figures are the minimum of each.  The records read are checked to be the
 same bits as loadtxt's, sorted alike.
