@@ -1,5 +1,6 @@
 #include "scanRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "recordNumber.h"
@@ -75,11 +76,33 @@ struct LineReader {
   }
 };
 
+// Room for the records that the text likely holds, so that the matrix is
+// seldom moved while it grows: as many per byte as the first 64 KiB hold
+// lines, and a quarter more, but never more than records of the fewest
+// bytes fill the text (a digit for a field read and a separator between
+// two; a digit for every field when all must be numbers).
+void reserveRoom(const char* text, size_t size, const RecordFields& fields, ScannedRecords& scanned) {
+  constexpr size_t sampleBytes = size_t{1} << 16;
+  const size_t sample = std::min(size, sampleBytes);
+  size_t sampleLines = 1;
+  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text + sample - p))));
+       ++p)
+    ++sampleLines;
+  const double perByte = static_cast<double>(sampleLines) / static_cast<double>(std::max<size_t>(sample, 1));
+  const auto likely = static_cast<size_t>(perByte * 1.25 * static_cast<double>(size)) + 1;
+  const auto count = static_cast<size_t>(fields.fieldCount);
+  const size_t fewestBytes = fields.onlyReadFields ? count : 2 * count - 1;
+  const size_t records = std::min(likely, size / fewestBytes + 1);
+  scanned.values.reserve(records * fields.read.size());
+  scanned.lines.reserve(records);
+}
+
 }  // namespace
 
 void scanRecords(const char* text, size_t size, const RecordFields& fields, const StopRequest& stop,
                  ScannedRecords& scanned) {
   scanned = ScannedRecords{};
+  reserveRoom(text, size, fields, scanned);
   LineReader reader(fields);
   const char* const end = text + size;
   const char* lineStart = text;

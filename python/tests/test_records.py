@@ -422,3 +422,30 @@ def test_a_signal_whose_handler_raises_stops_the_scan():
     assert values.shape == (0, 8) and refused == -1
     # Stopped soon after the signal, not once the scan was done.
     assert stopped < whole / 3, (stopped, whole)
+
+
+def test_the_split_by_identifier_agrees_with_one_lexsort():
+    # Identifiers few or more than 2**16 (the group numbers then do not fit
+    # 16 bits), -0 and 0, repeated and NaN frames, rows in file order by
+    # frame or shuffled: the trajectories and lines are those of one stable
+    # sort by identifier, then frame.
+    generator = np.random.default_rng(22)
+    for identifiers, rows, shuffled in [(3, 50, True), (40, 5000, True), (40, 5000, False), (70000, 200000, True),
+                                        (1, 1, False), (2, 7, True)]:
+        records = np.column_stack([generator.integers(0, 30, rows).astype(float),
+                                   generator.integers(0, identifiers, rows).astype(float),
+                                   generator.random((rows, 6))])
+        records[generator.random(rows) < 0.05, 0] = np.nan
+        records[generator.random(rows) < 0.05, 0] += 0.5
+        records[(records[:, 1] == 0) & (generator.random(rows) < 0.5), 1] = -0.0
+        if not shuffled:
+            records = records[np.lexsort((records[:, 1], records[:, 0]))]
+        lines = np.arange(rows) + 3
+        trajectories, unique, row_lines = _records._split_by_identifier(records, lines)
+        order = np.lexsort((records[:, 0], records[:, 1]))
+        expected_ids, counts = np.unique(records[:, 1], return_counts=True)
+        assert_same_bits(unique, expected_ids + 0.0)
+        assert_same_bits(np.concatenate(trajectories), records[order])
+        assert np.concatenate(row_lines).tolist() == lines[order].tolist()
+        assert [len(t) for t in trajectories] == counts.tolist()
+        assert all(t.flags.f_contiguous for t in trajectories)

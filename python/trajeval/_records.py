@@ -353,21 +353,26 @@ def _split_by_identifier(records: FloatMatrix, lines: IndexVector) -> Tuple[List
         return [], np.zeros(0), []
     identifiers = records[:, 1]
     order = np.argsort(identifiers, kind="stable")
-    # take copies whole rows, faster than indexing by an array.
-    ordered = np.take(records, order, axis=0)
-    grouped = ordered[:, 1]
+    grouped = identifiers[order]
     starts = np.flatnonzero(grouped[1:] != grouped[:-1]) + 1
-    frames = ordered[:, 0]
+    frames = records[order, 0]
     # Within each identifier the rows keep file order so far; a file written
-    # frame by frame has them in frame order already.  Otherwise sort by
-    # identifier, then frame, stably (NaN frames go last); the identifiers'
-    # groups stay where they are.
+    # frame by frame has them in frame order already.  Otherwise they are
+    # sorted by frame within each identifier, stably (NaN frames go last):
+    # by frame, then by the identifier's group, both stably, which is the
+    # one order by identifier, then frame, then file line.  The groups are
+    # numbered in ascending order, so small numbers sort as the identifiers
+    # do, and NumPy sorts 16-bit integers stably in one pass.
     ascending = frames[1:] >= frames[:-1]
     ascending[starts - 1] = True
     if not ascending.all():
-        order = np.lexsort((records[:, 0], identifiers))
-        ordered = np.take(records, order, axis=0)
-        grouped = ordered[:, 1]
+        counts = np.diff(np.concatenate(([0], starts, [len(order)])))
+        group = np.repeat(np.arange(len(counts), dtype=np.uint16 if len(counts) <= 1 << 16 else np.intp), counts)
+        by_frame = np.argsort(frames, kind="stable")
+        order = order[by_frame[np.argsort(group[by_frame], kind="stable")]]
+        grouped = identifiers[order]
+    # take copies whole rows, faster than indexing by an array.
+    ordered = np.take(records, order, axis=0)
     # -0 and 0 are one identifier; it is reported as 0.
     unique = np.concatenate([grouped[:1], grouped[starts]]) + 0.0
     trajectories = [np.asfortranarray(part) for part in np.split(ordered, starts)]
