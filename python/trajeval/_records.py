@@ -366,7 +366,7 @@ def _split_by_identifier(records: FloatMatrix, lines: IndexVector) -> Tuple[List
     ascending = frames[1:] >= frames[:-1]
     ascending[starts - 1] = True
     if not ascending.all():
-        counts = np.diff(np.concatenate(([0], starts, [len(order)])))
+        counts = np.diff(starts, prepend=0, append=len(order))
         group = np.repeat(np.arange(len(counts), dtype=np.uint16 if len(counts) <= 1 << 16 else np.intp), counts)
         by_frame = np.argsort(frames, kind="stable")
         order = order[by_frame[np.argsort(group[by_frame], kind="stable")]]
