@@ -62,10 +62,13 @@
 // two doubles and an integer per tile (released before anything else is
 // obtained); then, only when a search runs,
 // pathCost, predecessor and settled (n each) and the searches' own storage
-// (at most an eighth of the matrix; search.h).  All of it is released on
-// return, normal or by exception.  Every request comes before the copy into
-// the assignment matrix, so a failed one leaves both outputs as the caller
-// made them.
+// (at most an eighth of the matrix; search.h).  When the pairs are reported
+// as index lists there is no assignment matrix: the tiles' bounds then get
+// storage of their own, released before anything else is obtained, and the
+// copy into rows a block of its own among the search storage.  All of it is
+// released on return, normal or by exception.  Every request comes before
+// the copy into the assignment matrix and before any output is written, so
+// a failed one leaves the outputs as the caller made them.
 
 namespace {
 
@@ -215,11 +218,24 @@ bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t r
   }
 }
 
+// Where solveAndReport puts the reported pairs: into the caller's
+// zero-filled 0/1 matrix, which is also the set-up's and the searches'
+// scratch, or, with no matrix, as two index lists, the scratch then obtained
+// here for as long as it is needed (the tiles' bounds only during the set-up,
+// the copy into rows only when a search runs).
+struct PairsOut {
+  double* assignmentMatrix;
+  int32_t* pairRows;
+  int32_t* pairColumns;
+  int32_t* pairCount;
+};
+
 void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                    double* assignmentMatrix, double* totalCost) {
+                    const PairsOut& out, double* totalCost) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
+  double* const assignmentMatrix = out.assignmentMatrix;
 
   std::vector<double> rowPotential(size, 0.0);
   std::vector<double> columnPotential(size, 0.0);
@@ -227,14 +243,22 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
   std::vector<int32_t> columnMate(size, -1);
   // The tiles' least costs are kept in the assignment matrix, which holds
   // them (columns x tiles <= rows x columns) and is not needed until the
-  // report; they are cleared before anything else is obtained.
-  const int32_t pairedCount = startFromBlockWith(isa, cost, rows, columns, n, rowPotential.data(),
-                                                 columnPotential.data(), rowMate.data(), columnMate.data(),
-                                                 assignmentMatrix);
-  if (rows > starttiles::tileRows)
-    std::fill(assignmentMatrix,
-              assignmentMatrix + 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(starttiles::tileCount(rows)),
-              0.0);
+  // report; they are cleared before anything else is obtained.  Without a
+  // matrix they get storage of their own, every entry written before it is
+  // read, released before anything else is obtained.
+  const std::size_t tileEntries =
+      rows > starttiles::tileRows
+          ? 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(starttiles::tileCount(rows))
+          : 0;
+  std::unique_ptr<double[]> ownTileStorage;
+  if (assignmentMatrix == nullptr && tileEntries > 0) ownTileStorage.reset(new double[tileEntries]);
+  const int32_t pairedCount =
+      startFromBlockWith(isa, cost, rows, columns, n, rowPotential.data(), columnPotential.data(), rowMate.data(),
+                         columnMate.data(), assignmentMatrix != nullptr ? assignmentMatrix : ownTileStorage.get());
+  if (assignmentMatrix != nullptr)
+    std::fill(assignmentMatrix, assignmentMatrix + tileEntries, 0.0);
+  else
+    ownTileStorage.reset();
 
   if (pairedCount < n) {
     // Everything the searches use is obtained first: from the copy on,
@@ -249,42 +273,66 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
     // storage for it (and no fresh memory to fault in), and the matrix is
-    // cleared again before the pairs are written.
+    // cleared again before the pairs are written.  Without a matrix the copy
+    // gets storage of its own, every entry written before it is read.
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    double* rowMajor = assignmentMatrix;
+    std::unique_ptr<double[]> ownRows(assignmentMatrix == nullptr ? new double[cells] : nullptr);
+    double* rowMajor = assignmentMatrix != nullptr ? assignmentMatrix : ownRows.get();
     const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
     const CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
     searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
-    std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+    if (assignmentMatrix != nullptr) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the
   // padding columns out, so the comparison with paddingCost only meets input
   // elements.  Element (i, j) lies at i + j * rows, below 2^31.
   *totalCost = 0.0;
+  int32_t reported = 0;
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t j = rowMate[static_cast<std::size_t>(i)];
     if (j >= columns) continue;
     const int32_t position = i + j * rows;
     const double pairCost = cost[position];
     if (pairCost == paddingCost) continue;
-    assignmentMatrix[position] = 1.0;
+    if (assignmentMatrix != nullptr) {
+      assignmentMatrix[position] = 1.0;
+    } else {
+      out.pairRows[reported] = i;
+      out.pairColumns[reported] = j;
+    }
+    ++reported;
     *totalCost += pairCost;
   }
+  if (out.pairCount != nullptr) *out.pairCount = reported;
 }
 
 }  // namespace
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
                        double* totalCost) {
-  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, assignmentMatrix, totalCost);
+  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr},
+                 totalCost);
+}
+
+void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, int32_t* pairRows,
+                            int32_t* pairColumns, int32_t* pairCount, double* totalCost) {
+  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount},
+                 totalCost);
 }
 
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
                             double* assignmentMatrix, double* totalCost) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, cost, rows, columns, assignmentMatrix, totalCost);
+  solveAndReport(isa, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost);
+}
+
+void assignRectangularPairsUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
+                                 int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost) {
+  if (!solverInstructionSetRuns(isa))
+    throw std::invalid_argument("assignRectangularPairs: this processor lacks that instruction set");
+  solveAndReport(isa, cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount}, totalCost);
 }
