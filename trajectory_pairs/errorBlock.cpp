@@ -65,13 +65,18 @@ void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* traje
   buildTables(trajectoriesB, rowsB, countB, worldCoordinates, listB);
   const MissRule rule = missRule(threshold, worldCoordinates);
 
-  for (int32_t a = 0; a < countA; ++a) {
-    int32_t p = a;
-    for (int32_t b = 0; b < countB; ++b) {
-      // Step to the next column only when there is one: after the last
-      // element the position would pass 2^31 - 1 for the largest blocks.
-      if (b > 0) p += countA;
-      if (listA.hasTable[static_cast<std::size_t>(a)] != 0 && listB.hasTable[static_cast<std::size_t>(b)] != 0)
+  // Column after column: the three elements of each pair lie next to those
+  // of the pair before, rather than a column apart, and one table of the
+  // second list serves a whole column.  Every storage request came before
+  // the first pair, and no pair reads what another wrote, so this order
+  // gives every element exactly what a in the outer loop would.  Positions
+  // are below countA * countB <= 2^31.
+  for (int32_t b = 0; b < countB; ++b) {
+    const auto column = static_cast<std::size_t>(b) * static_cast<std::size_t>(countA);
+    const bool bHasTable = listB.hasTable[static_cast<std::size_t>(b)] != 0;
+    for (int32_t a = 0; a < countA; ++a) {
+      const std::size_t p = column + static_cast<std::size_t>(a);
+      if (bHasTable && listA.hasTable[static_cast<std::size_t>(a)] != 0)
         computeWithFrameTables(isa, rowsA[a], listA.tables[static_cast<std::size_t>(a)], rowsB[b],
                                listB.tables[static_cast<std::size_t>(b)], rule, pairCostBlock[p], missesBBlock[p],
                                missesABlock[p]);
