@@ -6,10 +6,11 @@
 // first list (data trajectoriesA[a], rowsA[a] rows) against trajectory b of
 // the second list, element p = a + b * countA of each block receives the
 // pair's pairCost, missesB and missesA.  The blocks are column-major countA by
-// countB arrays; every element is written exactly once, column after column
-// (b in the outer loop, a in the inner, both ascending), so that the blocks
-// are written in the order they lie in memory.  Each element depends on its
-// own pair alone, so the order shows in nothing but the time taken.  Nothing is written when countA or
+// countB arrays; every element is written exactly once, in bands of columns
+// (for each band of trajectories of the second list, a in ascending order,
+// and within it the band's b), so that the band's tables are read from the
+// cache and the blocks are written as a few streams.  Each element depends
+// on its own pair alone, so the order shows in nothing but the time taken.  Nothing is written when countA or
 // countB is 0 or less.  countA * countB must not exceed 2^31, so that every
 // position fits a signed 32-bit integer.
 //
