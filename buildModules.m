@@ -57,6 +57,13 @@ for k = 1:size(modules, 1)
   entry = fullfile(folder, [command '.cpp']);
   sources = {entry};
   listing = [dir(fullfile(folder, '*.cpp')); dir(fullfile(shared, '*.cpp'))];
+  % and the sources of the module's own subfolders (one level down)
+  inside = dir(folder);
+  for d = 1:numel(inside)
+    if inside(d).isdir && inside(d).name(1) ~= '.'
+      listing = [listing; dir(fullfile(folder, inside(d).name, '*.cpp'))]; %#ok<AGROW>
+    end
+  end
   for s = 1:numel(listing)
     source = fullfile(listing(s).folder, listing(s).name);
     if ~strcmp(source, entry)

@@ -11,6 +11,8 @@
 #include "solverInstructionSet.h"
 #include "startPasses.h"
 #include "startTiles.h"
+#include "tall/tallSolver.h"
+#include "workingBlock.h"
 
 // The method on the square matrix padded with paddingCost, without the
 // square.  Its padding is never stored: a padding row (when rows < columns)
@@ -35,13 +37,19 @@
 //     cleared before anything more is obtained.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
-//     rows), into the assignment matrix, which has just their size and is
-//     not needed until the report; a call whose greedy start pairs every row
-//     reads the block once from memory (and what of it the second look
-//     needs) and obtains only the potentials and the two index arrays.
+//     rows): for a matrix of at least 4 MiB into a block of their own
+//     (workingBlock.h: not zeroed, since the copy writes all of it, and on
+//     huge pages where the system offers them), for a smaller one into the
+//     assignment matrix, which has just their size and is not needed until
+//     the report.  A call whose greedy start pairs every row reads the block
+//     once from memory (and what of it the second look needs) and obtains
+//     only the potentials and the two index arrays.
 //  3. The searches of search.cpp, on the copy with its padding implicit;
-//     then the assignment matrix is cleared again.
-//  4. The report reads the block in place.
+//     then a small assignment matrix is cleared again.
+//  4. The report reads the block in place and writes the pairs' 1.0 into the
+//     assignment matrix.  A large one is written nowhere else but in the
+//     set-up's bounds, cleared at once: a caller's zeros are often pages the
+//     system has not handed out yet, which cost nothing until touched.
 //
 // The greedy start column by column.  The method pairs row after row, each
 // row taking the lowest-numbered free column whose reduced cost is tight.
@@ -61,14 +69,17 @@
 // (n = max(rows, columns) entries each); with more than one tile of rows,
 // two doubles and an integer per tile (released before anything else is
 // obtained); then, only when a search runs,
-// pathCost, predecessor and settled (n each) and the searches' own storage
-// (at most an eighth of the matrix; search.h).  When the pairs are reported
-// as index lists there is no assignment matrix: the tiles' bounds then get
-// storage of their own, released before anything else is obtained, and the
-// copy into rows a block of its own among the search storage.  All of it is
-// released on return, normal or by exception.  Every request comes before
-// the copy into the assignment matrix and before any output is written, so
-// a failed one leaves the outputs as the caller made them.
+// pathCost, predecessor and settled (n each), the searches' own storage
+// (at most an eighth of the matrix; search.h), for a matrix with one real
+// column the tall solver's (tall/tallSolver.h), and, for a matrix of at
+// least 4 MiB, the copy into rows (the matrix's size).  When the pairs are
+// reported as index lists there is no assignment matrix: the tiles' bounds
+// then get storage of their own, released before anything else is obtained,
+// and the copy into rows always has a block of its own.  All of it is
+// released on return, normal or by exception.
+// No request comes while the set-up's bounds are in the assignment matrix,
+// and all come before the report, so a failed one leaves the outputs as the
+// caller made them.
 
 namespace {
 
@@ -219,10 +230,10 @@ bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t r
 }
 
 // Where solveAndReport puts the reported pairs: into the caller's
-// zero-filled 0/1 matrix, which is also the set-up's and the searches'
-// scratch, or, with no matrix, as two index lists, the scratch then obtained
-// here for as long as it is needed (the tiles' bounds only during the set-up,
-// the copy into rows only when a search runs).
+// zero-filled 0/1 matrix, which is also the set-up's and (when small) the
+// searches' scratch, or, with no matrix, as two index lists, the scratch then
+// obtained here for as long as it is needed (the tiles' bounds only during
+// the set-up, the copy into rows only when a search runs).
 struct PairsOut {
   double* assignmentMatrix;
   int32_t* pairRows;
@@ -230,8 +241,9 @@ struct PairsOut {
   int32_t* pairCount;
 };
 
-void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                    const PairsOut& out, double* totalCost) {
+void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows, int32_t columns,
+                    const PairsOut& out, double* totalCost, TallCounters* counters,
+                    int32_t tallGroupLimit, const StopRequest& stop) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
@@ -270,20 +282,39 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
     std::vector<int32_t> settled(size, 0);
     const SearchScratch scratch = obtainSearchScratch(
         std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
-    // The copy into rows is made in the assignment matrix, which has exactly
-    // its size and whose zeros are only needed at the end: the call needs no
-    // storage for it (and no fresh memory to fault in), and the matrix is
-    // cleared again before the pairs are written.  Without a matrix the copy
-    // gets storage of its own, every entry written before it is read.
+    const bool tall = rows > columns && (path == TallPath::tallSolver ||
+                                         (path == TallPath::automatic && tallSolverTakes(rows, columns)));
+    TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
+    // The costs copied into rows.  A matrix of at least hugePagesFromBytes
+    // has them in a block of its own, on huge pages where the system offers
+    // them, and the assignment matrix keeps the caller's zeros: a large one
+    // is often made of pages the system has not handed out yet, which the
+    // copy would fault in one by one and the call would have to clear again.
+    // A smaller matrix takes the copy itself, in the cache, and is cleared
+    // again before the pairs are written: a block of its own would cost more
+    // (the allocator tends to give freed blocks of this size back to the
+    // system, and the next call faults their pages in again).  Without a
+    // matrix the copy always has a block of its own, every entry written
+    // before it is read.
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    std::unique_ptr<double[]> ownRows(assignmentMatrix == nullptr ? new double[cells] : nullptr);
-    double* rowMajor = assignmentMatrix != nullptr ? assignmentMatrix : ownRows.get();
+    const bool copyOfItsOwn = assignmentMatrix == nullptr || cells * sizeof(double) >= hugePagesFromBytes;
+    const WorkingBlock copy = copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
+    double* rowMajor = copyOfItsOwn ? static_cast<double*>(copy.get()) : assignmentMatrix;
     const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
-    const CostRows costRows{nullptr, rowMajor, rows, columns, n};
+    CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
-    searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
-    if (assignmentMatrix != nullptr) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+    int32_t paired = pairedCount;
+    if (tall) {
+      const TallProblem problem{rowMajor,         rows,           columns,
+                                rowPotential.data(), columnPotential.data(), rowMate.data(),
+                                columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
+      paired = solveTall(problem, pairedCount, tallStorage, counters);
+      costRows.paddingColumnShortcuts = false;
+    }
+    if (paired < n)
+      searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
+    if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the
@@ -312,27 +343,50 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
 }  // namespace
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
-                       double* totalCost) {
-  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr},
-                 totalCost);
+                       double* totalCost, const StopRequest& stop) {
+  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns,
+                 {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost, nullptr, 0, stop);
 }
 
 void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, int32_t* pairRows,
-                            int32_t* pairColumns, int32_t* pairCount, double* totalCost) {
-  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount},
-                 totalCost);
+                            int32_t* pairColumns, int32_t* pairCount, double* totalCost, const StopRequest& stop) {
+  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns,
+                 {nullptr, pairRows, pairColumns, pairCount}, totalCost, nullptr, 0, stop);
 }
 
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                            double* assignmentMatrix, double* totalCost) {
+                            double* assignmentMatrix, double* totalCost, const StopRequest& stop) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost);
+  solveAndReport(isa, TallPath::automatic, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr},
+                 totalCost, nullptr, 0, stop);
 }
 
 void assignRectangularPairsUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                                 int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost) {
+                                 int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost,
+                                 const StopRequest& stop) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangularPairs: this processor lacks that instruction set");
-  solveAndReport(isa, cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount}, totalCost);
+  solveAndReport(isa, TallPath::automatic, cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount},
+                 totalCost, nullptr, 0, stop);
+}
+
+// The tall solver's jumps make a search's walk over the padding level cost
+// about the logarithm of the padding columns it passes, where the general
+// searches step through them 64 at a time; but its Dijkstra steps over the
+// real columns are plain scalar passes, where the general searches run in
+// lanes with their own bounds.  Measured in one process, calls interleaved:
+// with one real column the tall solver is 3 to 9 times faster (500 to 10^5
+// rows); with two to four it is from 0.9 to 4 times slower below 40000
+// rows, and with 50 or more 3 to 10 times slower.  So it takes the matrices
+// with one real column.
+bool tallSolverTakes(int32_t rows, int32_t columns) { return columns == 1 && rows > 1; }
+
+void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
+                                   int32_t columns, double* assignmentMatrix, double* totalCost,
+                                   TallCounters* counters, int32_t tallGroupLimit) {
+  if (!solverInstructionSetRuns(isa))
+    throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
+  solveAndReport(isa, path, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost,
+                 counters, tallGroupLimit, StopRequest{});
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "paddingCost.h"
+#include "stopRequest.h"
 
 // Finds a minimum-cost assignment of the rows of a rows-by-columns cost matrix
 // to its columns and reports it.
@@ -15,16 +16,25 @@
 //
 // assignmentMatrix holds rows * columns doubles, column-major, apart from
 // cost, and must be zero-filled by the caller; on return only the reported
-// pairs hold 1.0 (while the searches run it holds a copy of the costs, and
-// when storage runs out it is left as it was).  A
+// pairs hold 1.0 (during the set-up a thirty-second of it holds bounds,
+// cleared at once; below 4 MiB it also holds the costs copied into rows
+// while the searches run, and is cleared again; from 4 MiB on only the
+// pairs are written, so zero pages the system has not handed out yet stay
+// so; when storage runs out it is left as it was).  A
 // pair (i, j) is reported when j lies inside the real block and its cost is
 // not exactly paddingCost (a NaN cost is reported).  *totalCost is set to the
 // sum of the reported costs, added in ascending row order from 0.0.
 //
 // rows and columns must both be at least 1, and rows * columns below 2^31;
 // with either at 0 or below nothing is written.
+//
+// `stop` is offered to stop the call between two searches (stopRequest.h),
+// those of the general searches (the tall solver of a matrix with one real
+// column, fast, offers none); ComputationStopped then leaves with everything
+// obtained released, and assignmentMatrix and *totalCost hold nothing to be
+// used.  Without it (the MATLAB and Octave entries) the call runs to its end.
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
-                       double* totalCost);
+                       double* totalCost, const StopRequest& stop = StopRequest{});
 
 // The same assignment, reported as its pairs rather than as a 0/1 matrix:
 // for k below *pairCount, row pairRows[k] is paired with column
@@ -35,6 +45,27 @@ void assignRectangular(const double* cost, int32_t rows, int32_t columns, double
 // the costs into rows), and for the set-up of more than 64 rows a 32nd of
 // that, released before anything else is obtained.  The outputs are written
 // last, after every request: when storage runs out they are left as they
-// were.  Nothing is written with rows or columns at 0 or below.
+// were.  Nothing is written with rows or columns at 0 or below.  `stop` as
+// for assignRectangular; a stopped call writes no output.
 void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, int32_t* pairRows,
-                            int32_t* pairColumns, int32_t* pairCount, double* totalCost);
+                            int32_t* pairColumns, int32_t* pairCount, double* totalCost,
+                            const StopRequest& stop = StopRequest{});
+
+struct TallCounters;
+enum class SolverInstructionSet;
+
+// Which searches a tall matrix takes: the tall solver (tall/tallSolver.h) or
+// the general searches with their own padding shortcuts; automatic is the
+// choice calls make (tallSolverTakes).
+enum class TallPath { automatic, tallSolver, generalSearch };
+
+// Whether calls give a rows-by-columns matrix to the tall solver.
+bool tallSolverTakes(int32_t rows, int32_t columns);
+
+// assignRectangular with a given copy of the passes and tall path; counters,
+// when not null, are filled by the tall solver, and tallGroupLimit, when
+// positive, caps the groups it keeps (so that tests reach its hand-over to
+// the general searches).  For tests and measurements.
+void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
+                                   int32_t columns, double* assignmentMatrix, double* totalCost,
+                                   TallCounters* counters, int32_t tallGroupLimit = 0);

@@ -157,7 +157,9 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
 // Keeps the reduced costs of all paired cells at zero once the path is
 // flipped.  Only the settled columns other than endColumn, the rows paired
 // with them (read from columnMate before the flip) and startRow change.
-void updatePotentials(Searching& s, int32_t startRow, int32_t endColumn) {
+// Inlined into each copy, as flipPath is: both run once per search
+// (solverLanes.h, SOLVER_CALLED_FROM_COPIES).
+SOLVER_INLINE void updatePotentials(Searching& s, int32_t startRow, int32_t endColumn) {
   const SolverArrays& a = s.arrays;
   const bool tracking = s.ties && s.records.capacity > 0;
   const double d = a.pathCost[endColumn];
@@ -180,7 +182,7 @@ void updatePotentials(Searching& s, int32_t startRow, int32_t endColumn) {
 
 // Walks the path back from endColumn: every row on it moves one column
 // further along, and startRow takes the first column of the path.
-void flipPath(const SolverArrays& a, int32_t startRow, int32_t endColumn) {
+SOLVER_INLINE void flipPath(const SolverArrays& a, int32_t startRow, int32_t endColumn) {
   int32_t j = endColumn;
   while (a.predecessor[j] >= 0) {
     const int32_t p = a.predecessor[j];
@@ -195,7 +197,7 @@ void flipPath(const SolverArrays& a, int32_t startRow, int32_t endColumn) {
 // The groups of padding columns at the start: every padding column in group
 // 0, at the potential step 3 gave them all; every summary and row to be
 // taken.
-void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
+SOLVER_CALLED_FROM_COPIES void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
   PaddingGroups& p = s.groups;
   const int32_t realRows = s.rows.realRows;
   const int32_t realColumns = s.rows.realColumns;
@@ -288,9 +290,11 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
 
 // Every search, each from the lowest-numbered unpaired row.  Rows never
 // become unpaired again, so that row is looked for from the previous one on.
+// Before each search the caller may stop the call (search.h): the only place
+// the solver offers to.
 template <int L>
 SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount,
-                                      bool wholeNumbers, uint64_t* scratch) {
+                                      bool wholeNumbers, uint64_t* scratch, const StopRequest& stop) {
   const int32_t n = rows.n;
   const ScratchLayout layout = scratchLayout(rows.realRows, rows.realColumns, n, wholeNumbers);
   uint64_t eightOnStack[1] = {0};
@@ -325,7 +329,7 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
       }
     }
   }
-  if (layout.classWords > 0 && rows.squareRows == nullptr) {
+  if (layout.classWords > 0 && rows.squareRows == nullptr && rows.paddingColumnShortcuts) {
     PaddingClass& c = s.padding;
     c.on = true;
     // Step 3 gave every padding column the same potential.
@@ -340,9 +344,16 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
     if (paddingColumns % 64 != 0) c.members[layout.classWords - 1] = (uint64_t{1} << (paddingColumns % 64)) - 1;
   }
   if (layout.tileWords > 0) placeColumnTiles(s.tiles, scratch + layout.tileOffset, rows.realRows, n);
-  if (layout.groupCapacity > 0 && rows.squareRows == nullptr) startGroups(s, layout, scratch + layout.eightWords);
+  if (layout.groupCapacity > 0 && rows.squareRows == nullptr && rows.paddingColumnShortcuts) startGroups(s, layout, scratch + layout.eightWords);
   int32_t startRow = 0;
+  int64_t workSinceOffer = 0;
+  int64_t settledBefore = 0;
   while (pairedCount < n) {
+    // The work since the last search began: a pass over n columns at a
+    // search's start and one at its end, and about one relaxation of n
+    // columns per column it settled.
+    offerToStop(stop, workSinceOffer, int64_t{n} * (1 + s.settledCount - settledBefore));
+    settledBefore = s.settledCount;
     while (arrays.rowMate[startRow] != -1) ++startRow;
     int32_t endColumn = -1;
     bool grouped = false;
@@ -369,21 +380,22 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
 
 #if SOLVER_DISPATCH
 SOLVER_TARGET_AVX512 void searchAllAvx512(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount,
-                                          bool wholeNumbers, uint64_t* scratch) {
-  searchAllWithLanes<8>(rows, arrays, pairedCount, wholeNumbers, scratch);
+                                          bool wholeNumbers, uint64_t* scratch, const StopRequest& stop) {
+  searchAllWithLanes<8>(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
 }
 SOLVER_TARGET_AVX2 void searchAllAvx2(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount,
-                                      bool wholeNumbers, uint64_t* scratch) {
-  searchAllWithLanes<4>(rows, arrays, pairedCount, wholeNumbers, scratch);
+                                      bool wholeNumbers, uint64_t* scratch, const StopRequest& stop) {
+  searchAllWithLanes<4>(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
 }
 SOLVER_TARGET_AVX2 void searchAllEightLanesAvx2(const CostRows& rows, const SolverArrays& arrays,
-                                                int32_t pairedCount, bool wholeNumbers, uint64_t* scratch) {
-  searchAllWithLanes<8>(rows, arrays, pairedCount, wholeNumbers, scratch);
+                                                int32_t pairedCount, bool wholeNumbers, uint64_t* scratch,
+                                                const StopRequest& stop) {
+  searchAllWithLanes<8>(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
 }
 #endif
 void searchAllPlain(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount, bool wholeNumbers,
-                    uint64_t* scratch) {
-  searchAllWithLanes<1>(rows, arrays, pairedCount, wholeNumbers, scratch);
+                    uint64_t* scratch, const StopRequest& stop) {
+  searchAllWithLanes<1>(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
 }
 
 }  // namespace
@@ -397,20 +409,20 @@ std::size_t searchScratchBytes(int32_t realRows, int32_t realColumns, int32_t n,
 }
 
 void searchAll(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount, bool wholeNumbers,
-               uint64_t* scratch, SolverInstructionSet isa) {
+               uint64_t* scratch, SolverInstructionSet isa, const StopRequest& stop) {
   switch (isa) {
 #if SOLVER_DISPATCH
     case SolverInstructionSet::avx512:
-      searchAllAvx512(rows, arrays, pairedCount, wholeNumbers, scratch);
+      searchAllAvx512(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
       return;
     case SolverInstructionSet::avx2:
-      searchAllAvx2(rows, arrays, pairedCount, wholeNumbers, scratch);
+      searchAllAvx2(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
       return;
     case SolverInstructionSet::avx512LanesOnAvx2:
-      searchAllEightLanesAvx2(rows, arrays, pairedCount, wholeNumbers, scratch);
+      searchAllEightLanesAvx2(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
       return;
 #endif
     default:
-      searchAllPlain(rows, arrays, pairedCount, wholeNumbers, scratch);
+      searchAllPlain(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
   }
 }

@@ -8,7 +8,8 @@
 //
 //   L = 8  AVX-512 (eight doubles to a register),
 //   L = 4  AVX2,
-//   L = 1  plain code, one column at a time (baseline x86-64 and elsewhere):
+//   L = 1  plain code, one column at a time (baseline x86-64, and the only
+//          copy on other processors):
 //          the passes then skip their vector loops and run only the loop
 //          that the others run for the columns after their last whole block.
 //
@@ -23,18 +24,39 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define SOLVER_DISPATCH 1
-#define SOLVER_TARGET_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
-#define SOLVER_TARGET_AVX2 __attribute__((target("avx2")))
-#else
-#define SOLVER_DISPATCH 0
+#include "processorCopies.h"
+
+// The AVX-512 and AVX2 copies exist on x86-64 only; elsewhere the plain copy
+// is the only one.
+#define SOLVER_DISPATCH PROCESSOR_X86_COPIES
+#if SOLVER_DISPATCH
+#define SOLVER_TARGET_AVX512 PROCESSOR_TARGET_AVX512
+#define SOLVER_TARGET_AVX2 PROCESSOR_TARGET_AVX2
 #endif
 
 // Everything the per-instruction-set copies run is inlined into them, so that
 // each copy is compiled for its own instruction set.
 #define SOLVER_INLINE [[gnu::always_inline]] inline
 #define SOLVER_LAMBDA __attribute__((always_inline))
+
+// A plain function of the same source file that the copies call rather than
+// inline.  A copy leaves the upper halves of the vector registers in use,
+// and they must be cleared (vzeroupper) before plain code runs, or every
+// later SSE instruction of the host is slowed.  GCC (12 at least) clears
+// them before a call only when the callee may clobber every vector register;
+// for a callee in the same file, its interprocedural register allocation
+// knows better and leaves the clearing out, yet it still counts the upper
+// halves as clear once the callee returns, so the copy returns with them in
+// use.  Keeping the callee out of interprocedural analysis makes the call an
+// ordinary one, cleared before.  (Clang clears before every call.)  What the
+// copies call once per search is inlined into them instead (SOLVER_INLINE):
+// an ordinary call there would also cost the copy its vector registers each
+// time.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SOLVER_CALLED_FROM_COPIES __attribute__((noipa))
+#else
+#define SOLVER_CALLED_FROM_COPIES
+#endif
 
 // Vectors never cross a call between differently compiled functions: the
 // warning that passing them would depend on the instruction set does not

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints the table of run_assignment_benchmarks.sh from the files its steps wrote.
 
-    summarizeAssignment.py DATA_DIR WORK_DIR
+    summarizeAssignment.py DATA_DIR WORK_DIR [MARKDOWN_FILE]
 
 DATA_DIR/cases.json lists the cases (assignmentMatrices.py); WORK_DIR holds
 octave.json (octaveAssignment.m), scipy.json (scipyAssignment.py), and per
@@ -9,9 +9,14 @@ wide case memory-<name>.json (Octave's resident size) and storage-<name>.json
 (assignment_probe storage), per evaluation case whose greedy start pairs every
 row setup-<name>.json (assignment_probe setup).
 
-"own" is the call less the host floor of the same run.  Targets: own/SciPy at
-most the figure given per case; NaN and infinite matrices (which SciPy
-refuses) at most 3 x the uniform own time at the same n; wide calls at most
+With MARKDOWN_FILE it also writes the first table there, for the README.
+
+"call" is the whole call as the script times it, set against SciPy's time
+from the same run; the host floor (a module that only reads the input and
+creates the outputs) is shown beside it and never taken off: measured on its
+own, it can come out above the call itself.  Targets: call/SciPy at most the
+figure given per case; NaN and infinite matrices (which SciPy refuses) at
+most 3 x the uniform call at the same n; wide calls at most
 2 x the input plus O(columns) of extra memory; the set-up of a call whose
 greedy start pairs every row within 2 x one plain read of the matrix.
 """
@@ -26,6 +31,11 @@ def load(path):
     return json.loads(Path(path).read_text()) if Path(path).exists() else None
 
 
+def figure(ms):
+    """A time in ms with three significant digits, no exponent."""
+    return f"{ms:.0f}" if ms >= 100 else f"{ms:.1f}" if ms >= 10 else f"{ms:.3g}"
+
+
 def met(value, limit):
     return "yes" if value <= limit else "NO"
 
@@ -35,17 +45,20 @@ def main():
     cases = load(data / "cases.json")
     octave = {r["name"]: r for r in load(work / "octave.json")}
     scipy = load(work / "scipy.json")
-    uniform_own = {c["rows"]: octave[c["name"]]["ownMs"] for c in cases
-                   if c["kind"] == "uniform" and c["name"] in octave}
+    uniform_call = {c["rows"]: octave[c["name"]]["callMs"] for c in cases
+                    if c["kind"] == "uniform" and c["name"] in octave}
 
     print("optimalAssignment in Octave against SciPy's linear_sum_assignment, same matrices, one run.")
-    print("floor: a module that only reads the input and creates the same two outputs; own = call - floor;")
-    print("medians of 5 to 25 runs each.  NaN and infinite matrices are set against the uniform own time.")
+    print("call: the whole call in Octave, set against SciPy; floor: a module that only reads the input and")
+    print("creates the same two outputs, shown beside it and not taken off; medians of 5 to 25 runs each.")
+    print("NaN and infinite matrices are set against the uniform call at the same n.")
     print()
-    header = (f"{'matrix':30s} {'size':>11s} {'SciPy ms':>9s} {'floor ms':>9s} {'call ms':>9s} {'own ms':>9s} "
+    header = (f"{'matrix':30s} {'size':>11s} {'SciPy ms':>9s} {'call ms':>9s} {'floor ms':>9s} "
               f"{'ratio':>7s}  {'target':24s} {'met':4s} {'totals'}")
     print(header)
     print("-" * len(header))
+    markdown = ["| matrix | size | SciPy ms | call ms | host floor ms (not taken off) | call / SciPy | target |",
+                "|---|---:|---:|---:|---:|---:|---|"]
     for c in cases:
         mine = octave.get(c["name"])
         if mine is None:
@@ -53,14 +66,14 @@ def main():
         theirs = scipy.get(c["name"], {})
         size = f"{c['rows']}x{c['columns']}"
         scipy_ms = theirs.get("median_ms")
-        own = mine["ownMs"]
+        call = mine["callMs"]
         if c["kind"] == "special":
-            reference = uniform_own.get(c["rows"])
-            ratio = own / reference if reference else float("nan")
-            target, ok = "own <= 3 x uniform own", met(ratio, 3.0)
+            reference = uniform_call.get(c["rows"])
+            ratio = call / reference if reference else float("nan")
+            target, ok = "call <= 3 x uniform call", met(ratio, 3.0)
             agree = "SciPy refuses"
         else:
-            ratio = own / scipy_ms
+            ratio = call / scipy_ms
             limit = float(re.search(r"<= ([0-9.]+)", c["target"]).group(1)) if c["target"] else None
             target = c["target"] or "-"
             ok = met(ratio, limit) if limit is not None else "-"
@@ -71,9 +84,16 @@ def main():
             else:
                 agree = f"DIFFER ({ours_total!r} vs {theirs_total!r})"
         scipy_text = f"{scipy_ms:9.2f}" if scipy_ms is not None else f"{'-':>9s}"
-        print(f"{c['name']:30s} {size:>11s} {scipy_text} {mine['floorMs']:9.3f} {mine['callMs']:9.3f} {own:9.3f} "
+        print(f"{c['name']:30s} {size:>11s} {scipy_text} {call:9.3f} {mine['floorMs']:9.3f} "
               f"{ratio:7.3f}  {target:24s} {ok:4s} {agree}")
+        target_md = "" if target == "-" else target.replace("<=", "≤") + (": missed" if ok == "NO" else "")
+        name_md = c["name"] + ("" if agree.startswith("agree") or agree == "SciPy refuses" else " (totals differ)")
+        markdown.append(f"| {name_md} | {c['rows']} × {c['columns']} | "
+                        f"{'-' if scipy_ms is None else figure(scipy_ms)} | {figure(call)} | {figure(mine['floorMs'])} | "
+                        f"{ratio:.2f} | {target_md} |")
     print()
+    if len(sys.argv) > 3:
+        Path(sys.argv[3]).write_text("\n".join(markdown) + "\n")
 
     print("Peak extra memory of the wide calls: what the step holds at once (counting operator new, exact),")
     print("plus the M x N assignment matrix the host creates; and Octave's peak resident size growth.")

@@ -11,7 +11,8 @@
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
 // from a seed as one of the kinds of tests/assignment/costKinds.h, wide,
 // tall or square (up to 6 by 400, 120 by 6, 391 by 91 or 101 by 101; with
-// NaN and infinities up to 6 by 120 or 151 by 61).
+// NaN and infinities up to 6 by 120 or 151 by 61).  Tall matrices also go
+// through the tall solver, whatever their shape.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -124,6 +125,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     require(std::equal(assignment.get(), assignment.get() + count, expected.get()),
             "assignment differs from the plain path's");
     require(sameDouble(total, expectedTotal), "total differs from the plain path's");
+    if (rows > columns) {
+      // The tall solver, whichever shapes calls give it.
+      std::unique_ptr<double[]> tall(new double[count]());
+      double tallTotal = -1.0;
+      assignRectangularWithTallPath(isa, TallPath::tallSolver, cost.get(), rows, columns, tall.get(), &tallTotal,
+                                    nullptr);
+      require(std::equal(tall.get(), tall.get() + count, expected.get()),
+              "the tall solver's assignment differs from the plain path's");
+      require(sameDouble(tallTotal, expectedTotal), "the tall solver's total differs from the plain path's");
+    }
   }
 
   // The same assignment as pairs, in row order, from the copy calls take

@@ -273,8 +273,20 @@ void describeKind(py::handle object, char (&words)[kindWordsSize]) {
     describeArrayKind(name.c_str(), false, false, words, sizeof words);
     return;
   }
-  const std::string name = py::str(py::type::handle_of(object).attr("__name__"));
-  std::snprintf(words, sizeof words, "%s %s", indefiniteArticle(name.c_str()), name.c_str());
+  // A type's name need not be valid UTF-8 (a lone surrogate is a str);
+  // what UTF-8 cannot hold is written as Python escapes it.
+  const py::object name = py::type::handle_of(object).attr("__name__");
+  PyObject* text = PyUnicode_Check(name.ptr()) != 0
+                       ? PyUnicode_AsEncodedString(name.ptr(), "utf-8", "backslashreplace")
+                       : nullptr;
+  if (text == nullptr) {
+    PyErr_Clear();
+    std::snprintf(words, sizeof words, "an object");
+    return;
+  }
+  const char* bytes = PyBytes_AS_STRING(text);
+  std::snprintf(words, sizeof words, "%s %s", indefiniteArticle(bytes), bytes);
+  Py_DECREF(text);
 }
 
 MatrixView matrixView(const py::array& array) {
@@ -354,6 +366,55 @@ CopyStorage obtainCopyStorage(size_t elements) {
   return CopyStorage(static_cast<double*>(storage));
 }
 
+bool intAsDouble(PyObject* integer, double& value) {
+  value = PyLong_AsDouble(integer);
+  if (value == -1.0 && PyErr_Occurred() != nullptr) {
+    PyErr_Clear();  // beyond the range of float64
+    return false;
+  }
+  // Back to an int and compared by int's own comparison, so that a
+  // subclass's __eq__ is not called: the comparison is exact.
+  PyObject* back = PyLong_FromDouble(value);
+  if (back == nullptr) throw py::error_already_set();
+  PyObject* same = PyLong_Type.tp_richcompare(back, integer, Py_EQ);
+  Py_DECREF(back);
+  if (same == nullptr) throw py::error_already_set();
+  const bool exact = same == Py_True;
+  Py_DECREF(same);
+  return exact;
+}
+
+void writeIntText(PyObject* integer, char* text, size_t size) {
+  PyObject* decimal = PyLong_Type.tp_repr(integer);
+  if (decimal != nullptr) {
+    Py_ssize_t length = 0;
+    const char* digits = PyUnicode_AsUTF8AndSize(decimal, &length);
+    // Too long to show whole, the count of its digits rather than some of them.
+    if (digits != nullptr && static_cast<size_t>(length) < size)
+      std::snprintf(text, size, "%s", digits);
+    else if (digits != nullptr)
+      std::snprintf(text, size, "of %lld decimal digits", static_cast<long long>(length - (digits[0] == '-')));
+    Py_DECREF(decimal);
+    if (digits != nullptr) return;
+  }
+  // Beyond Python's limit on the digits of an int's decimal text: the count
+  // from int.bit_length, which no subclass can change.  A value of b bits
+  // has between floor((b - 1) log10 2) + 1 and floor(b log10 2) + 1 digits.
+  PyErr_Clear();
+  long long bits = 0;
+  PyObject* bitLength = PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length");
+  if (bitLength != nullptr) {
+    PyObject* count = PyObject_CallOneArg(bitLength, integer);
+    Py_DECREF(bitLength);
+    if (count != nullptr) {
+      bits = PyLong_AsLongLong(count);
+      Py_DECREF(count);
+    }
+  }
+  PyErr_Clear();
+  std::snprintf(text, size, "of about %lld decimal digits", static_cast<long long>(bits * 0.30103) + 1);
+}
+
 void readScalar(py::handle object, ScalarReading& reading) {
   reading = ScalarReading{false, 0, false, 0.0, "", ""};
   PyObject* raw = object.ptr();
@@ -365,15 +426,9 @@ void readScalar(py::handle object, ScalarReading& reading) {
     reading.isNumeric = true;
     reading.elements = 1;
     copyText("int", reading.typeName, sizeof reading.typeName);
-    copyText(py::str(object), reading.valueText, sizeof reading.valueText);
-    const double value = PyLong_AsDouble(raw);
-    if (value == -1.0 && PyErr_Occurred() != nullptr) {
-      PyErr_Clear();  // beyond the range of float64
-      return;
-    }
-    // Python compares an int with a float exactly.
-    reading.exact = py::float_(value).equal(object);
-    reading.value = value;
+    reading.exact = intAsDouble(raw, reading.value);
+    // Only a refusal needs the text.
+    if (!reading.exact) writeIntText(raw, reading.valueText, sizeof reading.valueText);
     return;
   }
   if (PyFloat_Check(raw) != 0) {

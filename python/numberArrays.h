@@ -80,6 +80,18 @@ struct CopyStorageRelease {
 using CopyStorage = std::unique_ptr<double[], CopyStorageRelease>;
 CopyStorage obtainCopyStorage(size_t elements);
 
+// A Python int, or an instance of a subclass read as the int it is (none of
+// its methods is called), as a float64; false when float64 has no exact
+// equal (value is then the nearest double, or undefined beyond float64's
+// range).
+bool intAsDouble(PyObject* integer, double& value);
+
+// The int's decimal text as int itself writes it (a subclass's __str__ and
+// __repr__ are not called); when that does not fit in `size`, "of <count>
+// decimal digits", and beyond Python's limit on the digits of that text,
+// "of about <count> decimal digits".
+void writeIntText(PyObject* integer, char* text, size_t size);
+
 // A threshold or mode flag: a Python bool, int or float, a NumPy number, or
 // a NumPy array whose first element (at index 0 in every dimension) is
 // used, as MATLAB uses the first element of its input.

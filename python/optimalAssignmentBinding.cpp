@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arrayLike.h"
 #include "callArguments.h"
 #include "callStorage.h"
 #include "numberArrays.h"
@@ -15,6 +16,7 @@
 #include "pythonChecks.h"
 #include "raiseRefusal.h"
 #include "rectangular.h"
+#include "signalCheck.h"
 
 namespace py = pybind11;
 
@@ -25,7 +27,9 @@ constexpr const char* argumentNames[] = {"cost"};
 constexpr ArgumentNames arguments{argumentNames, 1, "cost"};
 
 // Python's words for what the cost matrix must be.
-constexpr const char* costKind = "a NumPy array of real numbers (bool, integer or floating-point)";
+constexpr const char* costKind =
+    "an array_like of real numbers (a NumPy array of bool, integers or floats, nested lists of numbers, a pandas "
+    "DataFrame, ...)";
 
 // A cost matrix the checks accepted, and where its elements lie.
 struct CostInput {
@@ -50,25 +54,26 @@ void checkCall(const char* function, const py::args& positional, const py::kwarg
   // Every call returns both outputs.
   if (optimalAssignmentCallRefused(given.given, 2, refusal)) raiseRefusal(refusal);
 
-  const py::handle input = given.values[0];
-  char kind[kindWordsSize] = "";
-  const bool isArray = py::isinstance<py::array>(input);
-  CostMatrixFacts facts{false, kind, 2, 0, 0};
-  if (isArray) {
-    const auto array = py::reinterpret_borrow<py::array>(input);
-    facts.isRealDouble = elementTypeOf(array.dtype()) != ElementType::unsupported;
+  NumberArray reading{};
+  readNumberArray(given.values[0], reading);
+  CostMatrixFacts facts{static_cast<bool>(reading.array), reading.given, 2, 0, 0};
+  if (facts.isRealDouble) {
+    const py::array& array = reading.array;
     facts.dimensionCount = static_cast<uint64_t>(array.ndim());
     // Rows and columns in MATLAB's manner; only a 2-D array gets past the checks.
     facts.rows = array.ndim() > 0 ? static_cast<uint64_t>(array.shape(0)) : 1;
     facts.columns = 1;
     for (py::ssize_t d = 1; d < array.ndim(); ++d) facts.columns *= static_cast<uint64_t>(array.shape(d));
   }
-  if (!facts.isRealDouble) describeKind(input, kind);
   if (costMatrixRefused(facts, costKind, refusal)) raiseRefusal(refusal);
 
-  cost.array = py::reinterpret_borrow<py::array>(input);
+  cost.array = reading.array;
   cost.view = matrixView(cost.array);
   char value[48];
+  if (reading.inexactIndex >= 0) {
+    inexactValueRefused(command, "The cost matrix", reading.inexactType, reading.inexactValue, refusal);
+    raiseRefusal(refusal);
+  }
   if (findInexactValue(cost.view, value, sizeof value)) {
     const std::string typeName = py::str(cost.array.dtype().attr("name"));
     inexactValueRefused(command, "The cost matrix", typeName.c_str(), value, refusal);
@@ -116,9 +121,15 @@ py::tuple optimalAssignmentCall(const py::args& positional, const py::kwargs& ke
   double totalCost = 0.0;
   if (cost.rows > 0 && cost.columns > 0) {
     double* assignmentMatrix = assignment.mutable_data();
-    py::gil_scoped_release released;
-    CopyStorage copy;
-    assignRectangular(columnMajorCost(cost, copy), cost.rows, cost.columns, assignmentMatrix, &totalCost);
+    SignalCheck signals{};
+    const StopRequest stop = stopOnSignal(signals);
+    try {
+      py::gil_scoped_release released;
+      CopyStorage copy;
+      assignRectangular(columnMajorCost(cost, copy), cost.rows, cost.columns, assignmentMatrix, &totalCost, stop);
+    } catch (const ComputationStopped&) {
+      throw py::error_already_set();  // what the signal's handler raised; the assignment is dropped
+    }
   }
   return py::make_tuple(assignment, py::float_(totalCost));
 }
@@ -131,14 +142,20 @@ py::tuple assignmentPairsCall(const py::args& positional, const py::kwargs& keyw
   std::vector<int32_t> pairColumns;
   int32_t pairCount = 0;
   if (cost.rows > 0 && cost.columns > 0) {
-    py::gil_scoped_release released;
-    const auto most = static_cast<size_t>(cost.rows < cost.columns ? cost.rows : cost.columns);
-    pairRows.resize(most);
-    pairColumns.resize(most);
-    CopyStorage copy;
-    double totalCost = 0.0;
-    assignRectangularPairs(columnMajorCost(cost, copy), cost.rows, cost.columns, pairRows.data(),
-                           pairColumns.data(), &pairCount, &totalCost);
+    SignalCheck signals{};
+    const StopRequest stop = stopOnSignal(signals);
+    try {
+      py::gil_scoped_release released;
+      const auto most = static_cast<size_t>(cost.rows < cost.columns ? cost.rows : cost.columns);
+      pairRows.resize(most);
+      pairColumns.resize(most);
+      CopyStorage copy;
+      double totalCost = 0.0;
+      assignRectangularPairs(columnMajorCost(cost, copy), cost.rows, cost.columns, pairRows.data(),
+                             pairColumns.data(), &pairCount, &totalCost, stop);
+    } catch (const ComputationStopped&) {
+      throw py::error_already_set();  // what the signal's handler raised
+    }
   }
   py::array_t<py::ssize_t> rowIndices(pairCount);
   py::array_t<py::ssize_t> columnIndices(pairCount);

@@ -57,7 +57,7 @@ void buildTables(const double* const* trajectories, const int32_t* rows, int32_t
 void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* trajectoriesA, const int32_t* rowsA,
                          int32_t countA, const double* const* trajectoriesB, const int32_t* rowsB, int32_t countB,
                          double threshold, bool worldCoordinates, double* pairCostBlock, double* missesBBlock,
-                         double* missesABlock) {
+                         double* missesABlock, const StopRequest& stop) {
   if (!frameLoopInstructionSetRuns(isa))
     throw std::invalid_argument("fillErrorBlock: this processor lacks that instruction set");
   if (countA <= 0 || countB <= 0) return;
@@ -81,9 +81,11 @@ void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* traje
   // wrote, so this order gives every element exactly what a in the outer
   // loop would.  Positions are below countA * countB <= 2^31.
   const auto planes = static_cast<std::size_t>(frameTablePlanes(worldCoordinates));
+  int64_t workSinceOffer = 0;
   for (int32_t firstB = 0; firstB < countB;) {
     int32_t endB = firstB;
     std::size_t bytes = 0;
+    int64_t rowsOfBand = 0;
     while (endB < countB && endB - firstB < bandColumns && bytes < bandBytes) {
       const auto b = static_cast<std::size_t>(endB);
       // A table's planes and presence bytes, or the trajectory's frames and
@@ -91,6 +93,7 @@ void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* traje
       bytes += listB.hasTable[b] != 0
                    ? static_cast<std::size_t>(listB.tables[b].stride) * (planes * sizeof(double) + 1)
                    : static_cast<std::size_t>(rowsB[endB]) * (planes + 1) * sizeof(double);
+      rowsOfBand += rowsB[endB];
       ++endB;
     }
     for (int32_t a = 0; a < countA; ++a) {
@@ -105,6 +108,8 @@ void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* traje
           computeFused(trajectoriesA[a], rowsA[a], trajectoriesB[b], rowsB[b], threshold, worldCoordinates,
                        pairCostBlock[p], missesBBlock[p], missesABlock[p]);
       }
+      // Between two rows of the band: the only place it offers to stop.
+      offerToStop(stop, workSinceOffer, int64_t{endB - firstB} * rowsA[a] + rowsOfBand);
     }
     firstB = endB;
   }
@@ -112,7 +117,8 @@ void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* traje
 
 void fillErrorBlock(const double* const* trajectoriesA, const int32_t* rowsA, int32_t countA,
                     const double* const* trajectoriesB, const int32_t* rowsB, int32_t countB, double threshold,
-                    bool worldCoordinates, double* pairCostBlock, double* missesBBlock, double* missesABlock) {
+                    bool worldCoordinates, double* pairCostBlock, double* missesBBlock, double* missesABlock,
+                    const StopRequest& stop) {
   fillErrorBlockUsing(bestFrameLoopInstructionSet(), trajectoriesA, rowsA, countA, trajectoriesB, rowsB, countB,
-                      threshold, worldCoordinates, pairCostBlock, missesBBlock, missesABlock);
+                      threshold, worldCoordinates, pairCostBlock, missesBBlock, missesABlock, stop);
 }

@@ -165,6 +165,9 @@ TEST(RectangularOutOfMemory, EveryFailedRequestLeavesTheOutputsUntouched) {
       // More than one tile of rows, and the greedy start pairs every row:
       // the pairs then take the tiles' bounds into storage of their own.
       {"wide, 100 rows, no search", 100, 120, diagonalBlock(100, 120)},
+      // From 4 MiB on the copy into rows takes a block of its own, on huge
+      // pages.
+      {"wide, 4.2 MB, the copy in a block of its own", 64, 8200, blockWithSharedMinimum(64, 8200, false)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
