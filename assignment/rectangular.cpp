@@ -11,6 +11,7 @@
 #include "solverInstructionSet.h"
 #include "startPasses.h"
 #include "startTiles.h"
+#include "tall/exactSearches.h"
 #include "tall/tallSolver.h"
 
 // The method on the square matrix padded with paddingCost, without the
@@ -239,18 +240,36 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
               0.0);
 
   if (pairedCount < n) {
-    // Everything the searches use is obtained first: from the copy on,
-    // nothing can fail.  The searches' own storage is obtained for the
-    // layout of whole numbers or of other costs, whichever takes more;
-    // untouched, it costs no memory.
-    std::vector<double> pathCost(size, 0.0);
-    std::vector<int32_t> predecessor(size, 0);
-    std::vector<int32_t> settled(size, 0);
-    const SearchScratch scratch = obtainSearchScratch(
-        std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
-    const bool tall = rows > columns && (path == TallPath::tallSolver ||
-                                         (path == TallPath::automatic && tallSolverTakes(rows, columns)));
-    TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
+    // Everything the searches use is obtained before the copy below, so
+    // that a failure leaves the outputs as the caller made them; what only
+    // costs that are not small whole numbers need (known from the copy) is
+    // obtained after it, and the assignment matrix is cleared of the copy
+    // before such a failure goes on.  The general searches' own storage is
+    // obtained for the layout of whole numbers or of other costs, whichever
+    // takes more; untouched, it costs no memory.
+    //
+    // A tall matrix of small whole numbers takes the tall solver's exact
+    // searches, which need only a few entries per real column; others take
+    // its grouped searches where they may (with the general searches'
+    // storage too, for their hand-over), or the general searches.
+    const bool exactTall = rows > columns && (path == TallPath::automatic || path == TallPath::tallSolver);
+    const bool grouped = rows > columns && (path == TallPath::tallSolver || path == TallPath::groupedSearches ||
+                                            (path == TallPath::automatic && tallSolverTakes(rows, columns)));
+    std::vector<double> pathCost;
+    std::vector<int32_t> predecessor;
+    std::vector<int32_t> settled;
+    SearchScratch scratch(nullptr, [](void*) {});
+    TallStorage tallStorage;
+    auto obtainGeneral = [&]() {
+      pathCost.assign(size, 0.0);
+      predecessor.assign(size, 0);
+      settled.assign(size, 0);
+      scratch = obtainSearchScratch(
+          std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
+      if (grouped) tallStorage = obtainTallStorage(rows, columns);
+    };
+    ExactTallStorage exactStorage = exactTall ? obtainExactTallStorage(columns) : ExactTallStorage{};
+    if (!exactTall) obtainGeneral();
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
     // storage for it (and no fresh memory to fault in), and the matrix is
@@ -258,14 +277,24 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
     double* rowMajor = assignmentMatrix;
     const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
+    if (exactTall && !wholeNumbers) {
+      try {
+        obtainGeneral();
+      } catch (...) {
+        std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+        throw;
+      }
+    }
     CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
     int32_t paired = pairedCount;
-    if (tall) {
-      const TallProblem problem{rowMajor,         rows,           columns,
-                                rowPotential.data(), columnPotential.data(), rowMate.data(),
-                                columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
+    const TallProblem problem{rowMajor,         rows,           columns,
+                              rowPotential.data(), columnPotential.data(), rowMate.data(),
+                              columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
+    if (exactTall && wholeNumbers) {
+      paired = solveTallExact(isa, problem, pairedCount, exactStorage, counters);
+    } else if (grouped) {
       paired = solveTall(problem, pairedCount, tallStorage, counters);
       costRows.paddingColumnShortcuts = false;
     }

@@ -47,6 +47,11 @@ struct TallCounters {
   int64_t boundRefreshes = 0;     // row bounds taken again when they stopped a jump
   int64_t boundRebuilds = 0;      // searches after which every row bound was taken again
   int64_t handedOver = 0;         // 1 when the general search took over
+  // The exact searches of whole-number matrices (exactSearches.h).
+  int64_t exactSearches = 0;      // searches run by them
+  int64_t levelEnds = 0;          // searches ended at the padding level without its selections
+  int64_t levelWalkSteps = 0;     // padding columns selected at the level while a real column was unpaired
+  int64_t paddingLevelMoves = 0;  // searches that settled every padding column below their end
 };
 
 // A range of padding columns of one group settled in a search at one path

@@ -35,7 +35,7 @@ TallCounters expectTallAgrees(const std::vector<double>& cost, int32_t rows, int
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     TallCounters counters;
-    assignRectangularWithTallPath(isa, TallPath::tallSolver, cost.data(), rows, columns, assignment.data(), &total,
+    assignRectangularWithTallPath(isa, TallPath::groupedSearches, cost.data(), rows, columns, assignment.data(), &total,
                                   &counters, groupLimit);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
@@ -104,11 +104,13 @@ TEST(TallSolver, HandsItsStateOverToTheGeneralSearches) {
   EXPECT_GT(c.handedOver, 0);
 }
 
-// Calls give the tall solver the matrices with one real column only, and it
-// jumps over most of their padding columns.
+// Calls give the grouped searches the matrices with one real column whose
+// costs are not all small whole numbers (those take the exact searches,
+// tallExactSearchesTest.cpp), and they jump over most of their padding
+// columns.
 TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
   std::mt19937 random(99u);
-  for (const Kind kind : {Kind::uniform, Kind::integers, Kind::fewValues, Kind::zeros, Kind::paddingValues}) {
+  for (const Kind kind : {Kind::uniform, Kind::signedReals, Kind::nearTolerance, Kind::paddingValues}) {
     SCOPED_TRACE(costkinds::nameOf(kind));
     const std::vector<double> cost = costkinds::drawCosts(kind, 600, 1, random);
     std::vector<double> expected(cost.size(), 0.0);
@@ -122,6 +124,7 @@ TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal));
     EXPECT_GT(counters.searches, 0);
+    EXPECT_EQ(counters.exactSearches, 0);
     EXPECT_GT(counters.walkedInBulk, 10 * counters.paddingSelections);
   }
   const std::vector<double> twoColumns = costkinds::drawCosts(Kind::uniform, 100, 2, random);
