@@ -239,62 +239,46 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
               assignmentMatrix + 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(starttiles::tileCount(rows)),
               0.0);
 
-  if (pairedCount < n) {
-    // Everything the searches use is obtained before the copy below, so
-    // that a failure leaves the outputs as the caller made them; what only
-    // costs that are not small whole numbers need (known from the copy) is
-    // obtained after it, and the assignment matrix is cleared of the copy
-    // before such a failure goes on.  The general searches' own storage is
-    // obtained for the layout of whole numbers or of other costs, whichever
-    // takes more; untouched, it costs no memory.
-    //
-    // A tall matrix of small whole numbers takes the tall solver's exact
-    // searches, which need only a few entries per real column; others take
-    // its grouped searches where they may (with the general searches'
-    // storage too, for their hand-over), or the general searches.
-    const bool exactTall = rows > columns && (path == TallPath::automatic || path == TallPath::tallSolver);
+  const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  // A tall matrix of small whole numbers takes the tall solver's exact
+  // searches, which read the block in place and need only a few entries per
+  // real column: no copy, and the assignment matrix keeps its zeros.
+  const bool exactTall = pairedCount < n && rows > columns &&
+                         (path == TallPath::automatic || path == TallPath::tallSolver) &&
+                         allSmallWholeNumbersWith(isa, cost, static_cast<int64_t>(cells));
+  if (exactTall) {
+    ExactTallStorage storage = obtainExactTallStorage(columns);
+    const ExactTallProblem problem{cost,           rows,          columns,          rowPotential.data(),
+                                   columnPotential.data(), rowMate.data(), columnMate.data()};
+    solveTallExact(isa, problem, pairedCount, storage, counters);
+  } else if (pairedCount < n) {
+    // Everything the searches use is obtained first: from the copy on,
+    // nothing can fail.  The searches' own storage is obtained for the
+    // layout of whole numbers or of other costs, whichever takes more;
+    // untouched, it costs no memory.  Other tall matrices take the tall
+    // solver's grouped searches where they may.
+    std::vector<double> pathCost(size, 0.0);
+    std::vector<int32_t> predecessor(size, 0);
+    std::vector<int32_t> settled(size, 0);
+    const SearchScratch scratch = obtainSearchScratch(
+        std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
     const bool grouped = rows > columns && (path == TallPath::tallSolver || path == TallPath::groupedSearches ||
                                             (path == TallPath::automatic && tallSolverTakes(rows, columns)));
-    std::vector<double> pathCost;
-    std::vector<int32_t> predecessor;
-    std::vector<int32_t> settled;
-    SearchScratch scratch(nullptr, [](void*) {});
-    TallStorage tallStorage;
-    auto obtainGeneral = [&]() {
-      pathCost.assign(size, 0.0);
-      predecessor.assign(size, 0);
-      settled.assign(size, 0);
-      scratch = obtainSearchScratch(
-          std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
-      if (grouped) tallStorage = obtainTallStorage(rows, columns);
-    };
-    ExactTallStorage exactStorage = exactTall ? obtainExactTallStorage(columns) : ExactTallStorage{};
-    if (!exactTall) obtainGeneral();
+    TallStorage tallStorage = grouped ? obtainTallStorage(rows, columns) : TallStorage{};
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
     // storage for it (and no fresh memory to fault in), and the matrix is
     // cleared again before the pairs are written.
-    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
     double* rowMajor = assignmentMatrix;
     const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
-    if (exactTall && !wholeNumbers) {
-      try {
-        obtainGeneral();
-      } catch (...) {
-        std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
-        throw;
-      }
-    }
     CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
     int32_t paired = pairedCount;
-    const TallProblem problem{rowMajor,         rows,           columns,
-                              rowPotential.data(), columnPotential.data(), rowMate.data(),
-                              columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
-    if (exactTall && wholeNumbers) {
-      paired = solveTallExact(isa, problem, pairedCount, exactStorage, counters);
-    } else if (grouped) {
+    if (grouped) {
+      const TallProblem problem{rowMajor,         rows,           columns,
+                                rowPotential.data(), columnPotential.data(), rowMate.data(),
+                                columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
       paired = solveTall(problem, pairedCount, tallStorage, counters);
       costRows.paddingColumnShortcuts = false;
     }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "paddingCost.h"
+#include "search.h"
 #include "solverInstructionSet.h"
 #include "solverLanes.h"
 
@@ -36,9 +37,11 @@
 // way they keep one potential, vPad.
 //
 // The padding level.  When every real column is paired, the only unpaired
-// columns are padding columns, all at g; selections at g go in index order,
-// so the end column is the lowest-numbered unpaired padding column (firstFree
-// below), whatever the selections at g before it did: those settle columns
+// columns are padding columns, all at g.  Once no unsettled column costs
+// less than g, the search ends at g by (b), and as selections at g go in
+// index order, the end column is the lowest-numbered unpaired padding
+// column (firstFree below), whatever the selections at g before it did,
+// real columns at g included: those settle columns
 // at g (delta 0: their potentials and their rows' stay as they are), and
 // their relaxations give t >= g, which lowers no path cost to below g and
 // changes no path cost or predecessor that is read afterwards (the end
@@ -77,6 +80,14 @@ using solverlanes::Ints;
 using solverlanes::Masks;
 
 constexpr double notAKey = std::numeric_limits<double>::quiet_NaN();
+
+// Row i of the column-major block, gathered into row.
+SOLVER_INLINE const double* gatherRow(const double* cost, int32_t rows, int32_t columns, int32_t i, double* row) {
+  if (columns == 1) return cost + i;
+  const double* at = cost + i;
+  for (int32_t k = 0; k < columns; ++k, at += rows) row[k] = *at;
+  return row;
+}
 
 // Sets the keys of a search's start row: key[k] = (row[k] - u) - v[k], no
 // predecessor; returns the cheapest.
@@ -151,11 +162,11 @@ SOLVER_INLINE Cheapest relaxKeys(const double* r, double m, double u, const doub
 }
 
 template <int L>
-SOLVER_INLINE int32_t exactSearches(const TallProblem& problem, int32_t pairedCount, ExactTallStorage& storage,
+SOLVER_INLINE int32_t exactSearches(const ExactTallProblem& problem, int32_t pairedCount, ExactTallStorage& storage,
                                     TallCounters* counters) {
   const int32_t n = problem.rows;
   const int32_t columns = problem.columns;
-  const double* block = problem.rowMajor;
+  const double* block = problem.cost;
   double* u = problem.rowPotential;
   double* v = problem.columnPotential;
   int32_t* rowMate = problem.rowMate;
@@ -164,7 +175,8 @@ SOLVER_INLINE int32_t exactSearches(const TallProblem& problem, int32_t pairedCo
   int32_t* predecessor = storage.predecessor.data();
   double* settledCost = storage.settledCost.data();
   int32_t* settledColumn = storage.settledColumn.data();
-  auto rowOf = [&](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * columns; };
+  double* rowBuffer = storage.row.data();
+  auto rowOf = [&](int32_t i) { return gatherRow(block, n, columns, i, rowBuffer); };
 
   double vPad = v[columns];
   int32_t unpairedReal = 0;
@@ -185,9 +197,11 @@ SOLVER_INLINE int32_t exactSearches(const TallProblem& problem, int32_t pairedCo
     int32_t endColumn;
     double d;
     for (;;) {
-      if (best.index >= 0 && (paddingSettled || !(best.value > g))) {
-        // A real column at or below the padding level (or any, once every
-        // padding column is settled): the method takes it.
+      // A real column below the padding level, or at it while a real column
+      // is unpaired (or any, once every padding column is settled): the
+      // method takes it.  At the level with every real column paired, the
+      // search ends there (below).
+      if (best.index >= 0 && (paddingSettled || best.value < g || (unpairedReal > 0 && best.value == g))) {
         const int32_t j = best.index;
         const double m = best.value;
         key[j] = notAKey;
@@ -277,11 +291,34 @@ SOLVER_INLINE int32_t exactSearches(const TallProblem& problem, int32_t pairedCo
   return pairedCount;
 }
 
-#define EXACT_VARIANT(suffix, lanes, target)                                                                       \
-  target int32_t exactSearches##suffix(const TallProblem& problem, int32_t pairedCount, ExactTallStorage& storage, \
-                                       TallCounters* counters) {                                                   \
-    return exactSearches<lanes>(problem, pairedCount, storage, counters);                                          \
+// Whether every one of count costs is a whole number within
+// wholeNumberLimit, as isSmallWholeNumber (search.h) tells for one; lanes
+// four blocks at a time.
+template <int L>
+SOLVER_INLINE bool smallWholeNumbers(const double* x, int64_t count) {
+  using namespace solverlanes;
+  int64_t k = 0;
+  if constexpr (L > 1) {
+    const Doubles<L> limit = splat<L>(wholeNumberLimit);
+    const Doubles<L> rounder = splat<L>(6755399441055744.0);  // as in isSmallWholeNumber
+    auto notWhole = [&](int64_t at) SOLVER_LAMBDA {
+      const Doubles<L> c = loadDoubles<L>(x + at);
+      return ~((c >= -limit) & (c <= limit) & (((c + rounder) - rounder) == c));
+    };
+    for (; k + 4 * L <= count; k += 4 * L)
+      if (anyLane<L>((notWhole(k) | notWhole(k + L)) | (notWhole(k + 2 * L) | notWhole(k + 3 * L)))) return false;
   }
+  for (; k < count; ++k)
+    if (!isSmallWholeNumber(x[k])) return false;
+  return true;
+}
+
+#define EXACT_VARIANT(suffix, lanes, target)                                                 \
+  target int32_t exactSearches##suffix(const ExactTallProblem& problem, int32_t pairedCount, \
+                                       ExactTallStorage& storage, TallCounters* counters) {  \
+    return exactSearches<lanes>(problem, pairedCount, storage, counters);                    \
+  }                                                                                          \
+  target bool smallWholeNumbers##suffix(const double* x, int64_t count) { return smallWholeNumbers<lanes>(x, count); }
 
 #if SOLVER_DISPATCH
 EXACT_VARIANT(Avx512, 8, SOLVER_TARGET_AVX512)
@@ -300,12 +337,28 @@ ExactTallStorage obtainExactTallStorage(int32_t columns) {
   s.predecessor.resize(N);
   s.settledCost.resize(N);
   s.settledColumn.resize(N);
+  s.row.resize(N);
   return s;
 }
 
-double exactTallStorageBytes(double columns) { return columns * (2.0 * sizeof(double) + 2.0 * sizeof(int32_t)); }
+double exactTallStorageBytes(double columns) { return columns * (3.0 * sizeof(double) + 2.0 * sizeof(int32_t)); }
 
-int32_t solveTallExact(SolverInstructionSet isa, const TallProblem& problem, int32_t pairedCount,
+bool allSmallWholeNumbersWith(SolverInstructionSet isa, const double* cost, int64_t count) {
+  switch (isa) {
+#if SOLVER_DISPATCH
+    case SolverInstructionSet::avx512:
+      return smallWholeNumbersAvx512(cost, count);
+    case SolverInstructionSet::avx2:
+      return smallWholeNumbersAvx2(cost, count);
+    case SolverInstructionSet::avx512LanesOnAvx2:
+      return smallWholeNumbersEightLanesAvx2(cost, count);
+#endif
+    default:
+      return smallWholeNumbersPlain(cost, count);
+  }
+}
+
+int32_t solveTallExact(SolverInstructionSet isa, const ExactTallProblem& problem, int32_t pairedCount,
                        ExactTallStorage& storage, TallCounters* counters) {
   switch (isa) {
 #if SOLVER_DISPATCH
