@@ -12,6 +12,7 @@
 #include "startPasses.h"
 #include "startTiles.h"
 #include "tall/exactSearches.h"
+#include "tall/singleColumnSearches.h"
 #include "tall/tallSolver.h"
 
 // The method on the square matrix padded with paddingCost, without the
@@ -246,12 +247,20 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
   const bool exactTall = pairedCount < n && rows > columns &&
                          (path == TallPath::automatic || path == TallPath::tallSolver) &&
                          allSmallWholeNumbersWith(isa, cost, static_cast<int64_t>(cells));
+  const ExactTallProblem inPlace{cost,           rows,          columns,          rowPotential.data(),
+                                 columnPotential.data(), rowMate.data(), columnMate.data()};
+  int32_t paired = pairedCount;
   if (exactTall) {
     ExactTallStorage storage = obtainExactTallStorage(columns);
-    const ExactTallProblem problem{cost,           rows,          columns,          rowPotential.data(),
-                                   columnPotential.data(), rowMate.data(), columnMate.data()};
-    solveTallExact(isa, problem, pairedCount, storage, counters);
-  } else if (pairedCount < n) {
+    paired = solveTallExact(isa, inPlace, pairedCount, storage, counters);
+  } else if (pairedCount < n && rows > 1 && columns == 1 &&
+             (path == TallPath::automatic || path == TallPath::tallSolver)) {
+    // One real column of other costs: the searches of one column, in place,
+    // while they can; the grouped searches go on from where they stop.
+    SingleColumnStorage storage = obtainSingleColumnStorage(rows);
+    paired = solveSingleColumn(inPlace, pairedCount, storage, counters);
+  }
+  if (!exactTall && paired < n) {
     // Everything the searches use is obtained first: from the copy on,
     // nothing can fail.  The searches' own storage is obtained for the
     // layout of whole numbers or of other costs, whichever takes more;
@@ -274,12 +283,11 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
     CostRows costRows{nullptr, rowMajor, rows, columns, n};
     const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                               pathCost.data(),     predecessor.data(),     settled.data()};
-    int32_t paired = pairedCount;
     if (grouped) {
       const TallProblem problem{rowMajor,         rows,           columns,
                                 rowPotential.data(), columnPotential.data(), rowMate.data(),
                                 columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
-      paired = solveTall(problem, pairedCount, tallStorage, counters);
+      paired = solveTall(problem, paired, tallStorage, counters);
       costRows.paddingColumnShortcuts = false;
     }
     if (paired < n)

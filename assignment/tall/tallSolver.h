@@ -52,6 +52,10 @@ struct TallCounters {
   int64_t levelEnds = 0;          // searches ended at the padding level without its selections
   int64_t levelWalkSteps = 0;     // padding columns selected at the level while a real column was unpaired
   int64_t paddingLevelMoves = 0;  // searches that settled every padding column below their end
+  // The searches of one real column (singleColumnSearches.h).
+  int64_t singleColumnSearches = 0;
+  int64_t singleColumnRebuilds = 0;  // times every row bound was taken again
+  int64_t singleColumnLooked = 0;    // watched rows relaxed
 };
 
 // A range of padding columns of one group settled in a search at one path

@@ -104,13 +104,13 @@ TEST(TallSolver, HandsItsStateOverToTheGeneralSearches) {
   EXPECT_GT(c.handedOver, 0);
 }
 
-// Calls give the grouped searches the matrices with one real column whose
-// costs are not all small whole numbers (those take the exact searches,
-// tallExactSearchesTest.cpp), and they jump over most of their padding
-// columns.
-TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
+// The grouped searches jump over most of the padding columns of matrices
+// with one real column (calls give them those whose costs are neither small
+// whole numbers nor within the reach of the searches of one column,
+// tallExactSearchesTest.cpp and tallSingleColumnTest.cpp).
+TEST(TallSolver, JumpsOverMostPaddingColumnsOfOneRealColumn) {
   std::mt19937 random(99u);
-  for (const Kind kind : {Kind::uniform, Kind::signedReals, Kind::nearTolerance, Kind::paddingValues}) {
+  for (const Kind kind : {Kind::uniform, Kind::integers, Kind::fewValues, Kind::zeros, Kind::paddingValues}) {
     SCOPED_TRACE(costkinds::nameOf(kind));
     const std::vector<double> cost = costkinds::drawCosts(kind, 600, 1, random);
     std::vector<double> expected(cost.size(), 0.0);
@@ -119,14 +119,20 @@ TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     TallCounters counters;
-    assignRectangularWithTallPath(bestSolverInstructionSet(), TallPath::automatic, cost.data(), 600, 1,
+    assignRectangularWithTallPath(bestSolverInstructionSet(), TallPath::groupedSearches, cost.data(), 600, 1,
                                   assignment.data(), &total, &counters);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal));
     EXPECT_GT(counters.searches, 0);
-    EXPECT_EQ(counters.exactSearches, 0);
+    EXPECT_EQ(counters.exactSearches + counters.singleColumnSearches, 0);
     EXPECT_GT(counters.walkedInBulk, 10 * counters.paddingSelections);
   }
+}
+
+// Calls give a tall matrix with more real columns whose costs are not all
+// small whole numbers to the general searches.
+TEST(TallSolver, CallsGiveWiderTallMatricesOfOtherCostsToTheGeneralSearches) {
+  std::mt19937 random(98u);
   const std::vector<double> twoColumns = costkinds::drawCosts(Kind::uniform, 100, 2, random);
   std::vector<double> assignment(twoColumns.size(), 0.0);
   double total = -1.0;
