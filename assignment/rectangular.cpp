@@ -12,6 +12,7 @@
 #include "startPasses.h"
 #include "startTiles.h"
 #include "tall/exactSearches.h"
+#include "tall/finiteSearches.h"
 #include "tall/singleColumnSearches.h"
 #include "tall/tallSolver.h"
 
@@ -73,6 +74,14 @@
 namespace {
 
 using startpasses::tightTolerance;
+
+// When the tall solver's searches of finite costs stop, its grouped searches
+// take the state of a matrix with at most this many real columns, and the
+// general searches that of a wider one.  Measured in one process (uniform
+// costs): with 4 to 32 real columns the grouped searches, handing the state
+// back, are 3 to 10 times faster than the general searches; with 50 to 200
+// the general searches are 1.3 to 15 times faster.
+constexpr int32_t groupedColumnsMost = 32;
 
 // Steps 2, 3 and 5 on the block; returns the number of pairs made.  With
 // more than one tile of rows, the columns' second look reads only the tiles
@@ -241,58 +250,100 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
               0.0);
 
   const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-  // A tall matrix of small whole numbers takes the tall solver's exact
+  // Tall matrices take the tall solver.  Small whole numbers: its exact
   // searches, which read the block in place and need only a few entries per
-  // real column: no copy, and the assignment matrix keeps its zeros.
-  const bool exactTall = pairedCount < n && rows > columns &&
-                         (path == TallPath::automatic || path == TallPath::tallSolver) &&
-                         allSmallWholeNumbersWith(isa, cost, static_cast<int64_t>(cells));
+  // real column (no copy, and the assignment matrix keeps its zeros).  Other
+  // costs: its searches of finite costs while they can (one real column has
+  // its own, in place; more read the copy into rows), then its grouped
+  // searches (for fewer real columns), which give the state back when every
+  // padding column has one potential again, and the general searches take
+  // what is left.
+  const bool tallPath = pairedCount < n && rows > columns && (path == TallPath::automatic || path == TallPath::tallSolver);
+  const bool exactTall = tallPath && allSmallWholeNumbersWith(isa, cost, static_cast<int64_t>(cells));
   const ExactTallProblem inPlace{cost,           rows,          columns,          rowPotential.data(),
                                  columnPotential.data(), rowMate.data(), columnMate.data()};
   int32_t paired = pairedCount;
   if (exactTall) {
     ExactTallStorage storage = obtainExactTallStorage(columns);
     paired = solveTallExact(isa, inPlace, pairedCount, storage, counters);
-  } else if (pairedCount < n && rows > 1 && columns == 1 &&
-             (path == TallPath::automatic || path == TallPath::tallSolver)) {
-    // One real column of other costs: the searches of one column, in place,
-    // while they can; the grouped searches go on from where they stop.
-    SingleColumnStorage storage = obtainSingleColumnStorage(rows);
-    paired = solveSingleColumn(inPlace, pairedCount, storage, counters);
-  }
-  if (!exactTall && paired < n) {
-    // Everything the searches use is obtained first: from the copy on,
-    // nothing can fail.  The searches' own storage is obtained for the
-    // layout of whole numbers or of other costs, whichever takes more;
-    // untouched, it costs no memory.  Other tall matrices take the tall
-    // solver's grouped searches where they may.
-    std::vector<double> pathCost(size, 0.0);
-    std::vector<int32_t> predecessor(size, 0);
-    std::vector<int32_t> settled(size, 0);
-    const SearchScratch scratch = obtainSearchScratch(
-        std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
-    const bool grouped = rows > columns && (path == TallPath::tallSolver || path == TallPath::groupedSearches ||
-                                            (path == TallPath::automatic && tallSolverTakes(rows, columns)));
-    TallStorage tallStorage = grouped ? obtainTallStorage(rows, columns) : TallStorage{};
-    // The copy into rows is made in the assignment matrix, which has exactly
-    // its size and whose zeros are only needed at the end: the call needs no
-    // storage for it (and no fresh memory to fault in), and the matrix is
-    // cleared again before the pairs are written.
-    double* rowMajor = assignmentMatrix;
-    const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
-    CostRows costRows{nullptr, rowMajor, rows, columns, n};
-    const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
-                              pathCost.data(),     predecessor.data(),     settled.data()};
-    if (grouped) {
-      const TallProblem problem{rowMajor,         rows,           columns,
-                                rowPotential.data(), columnPotential.data(), rowMate.data(),
-                                columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
-      paired = solveTall(problem, paired, tallStorage, counters);
-      costRows.paddingColumnShortcuts = false;
+  } else if (pairedCount < n) {
+    SingleColumnStorage singleStorage;
+    if (tallPath && columns == 1) {
+      singleStorage = obtainSingleColumnStorage(rows);
+      paired = solveSingleColumn(inPlace, pairedCount, singleStorage, counters);
     }
-    if (paired < n)
-      searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
-    std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+    if (paired < n) {
+      // What the searches use is obtained before the copy into rows, so that
+      // a failure leaves the outputs as the caller made them; for a tall
+      // matrix, what only the searches after the tall solver's first ones use
+      // is obtained after them, and the copy is cleared away before such a
+      // failure goes on.  The general searches' own storage is obtained for
+      // the layout of whole numbers or of other costs, whichever takes more;
+      // untouched, it costs no memory.
+      const bool grouped = rows > columns && ((tallPath && columns <= groupedColumnsMost) ||
+                                              path == TallPath::groupedSearches ||
+                                              (path == TallPath::automatic && tallSolverTakes(rows, columns)));
+      std::vector<double> pathCost;
+      std::vector<int32_t> predecessor;
+      std::vector<int32_t> settled;
+      SearchScratch scratch(nullptr, [](void*) {});
+      TallStorage tallStorage;
+      auto obtainTheRest = [&]() {
+        pathCost.assign(size, 0.0);
+        predecessor.assign(size, 0);
+        settled.assign(size, 0);
+        scratch = obtainSearchScratch(
+            std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
+        if (grouped) tallStorage = obtainTallStorage(rows, columns);
+      };
+      const bool finite = tallPath && columns > 1;
+      FiniteTallStorage finiteStorage = finite ? obtainFiniteTallStorage(rows, columns) : FiniteTallStorage{};
+      if (!tallPath) obtainTheRest();
+      // The copy into rows is made in the assignment matrix, which has exactly
+      // its size and whose zeros are only needed at the end: the call needs no
+      // storage for it (and no fresh memory to fault in), and the matrix is
+      // cleared again before the pairs are written.
+      double* rowMajor = assignmentMatrix;
+      const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
+      TallProblem problem{rowMajor,         rows,           columns,
+                          rowPotential.data(), columnPotential.data(), rowMate.data(),
+                          columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
+      auto tallSearches = [&](int32_t from) {
+        return columns == 1 ? solveSingleColumn(inPlace, from, singleStorage, counters)
+                            : solveTallFinite(isa, problem, from, finiteStorage, counters);
+      };
+      if (finite) paired = tallSearches(pairedCount);
+      if (paired < n) {
+        if (tallPath) {
+          try {
+            obtainTheRest();
+          } catch (...) {
+            std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+            throw;
+          }
+        }
+        CostRows costRows{nullptr, rowMajor, rows, columns, n};
+        const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
+                                  pathCost.data(),     predecessor.data(),     settled.data()};
+        if (grouped) {
+          // Back and forth while the tall solver's first searches make
+          // progress each time they get the state back.
+          problem.returnAtOneGroup = tallPath;
+          for (;;) {
+            paired = solveTall(problem, paired, tallStorage, counters);
+            if (paired == n || !problem.returnAtOneGroup || tallStorage.handedOver) break;
+            const int32_t back = paired;
+            paired = tallSearches(back);
+            if (paired == n) break;
+            if (paired == back) problem.returnAtOneGroup = false;
+          }
+          costRows.paddingColumnShortcuts = false;
+        }
+        if (paired < n)
+          searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
+      }
+      std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+    }
   }
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the

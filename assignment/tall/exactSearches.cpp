@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "keyPasses.h"
 #include "paddingCost.h"
 #include "search.h"
 #include "solverInstructionSet.h"
@@ -74,92 +75,10 @@
 namespace {
 
 using solverlanes::Cheapest;
-using solverlanes::CheapestLanes;
-using solverlanes::Doubles;
-using solverlanes::Ints;
-using solverlanes::Masks;
-
-constexpr double notAKey = std::numeric_limits<double>::quiet_NaN();
-
-// Row i of the column-major block, gathered into row.
-SOLVER_INLINE const double* gatherRow(const double* cost, int32_t rows, int32_t columns, int32_t i, double* row) {
-  if (columns == 1) return cost + i;
-  const double* at = cost + i;
-  for (int32_t k = 0; k < columns; ++k, at += rows) row[k] = *at;
-  return row;
-}
-
-// Sets the keys of a search's start row: key[k] = (row[k] - u) - v[k], no
-// predecessor; returns the cheapest.
-template <int L>
-SOLVER_INLINE Cheapest startKeys(const double* row, double u, const double* v, double* key, int32_t* predecessor,
-                                 int32_t columns) {
-  using namespace solverlanes;
-  Cheapest best = noColumn;
-  int32_t k = 0;
-  if constexpr (L > 1) {
-    // Lanes only for whole blocks: with fewer real columns the plain loop
-    // alone runs.
-    if (columns >= L) {
-      CheapestLanes<L> lanes = noColumns<L>();
-      const Doubles<L> potential = splat<L>(u);
-      const Ints<L> none = splatInt<L>(-1);
-      for (; k + L <= columns; k += L) {
-        const Doubles<L> t = (loadDoubles<L>(row + k) - potential) - loadDoubles<L>(v + k);
-        storeDoubles<L>(key + k, t);
-        storeInts<L>(predecessor + k, none);
-        offerLanes<L>(lanes, t, k);
-      }
-      addLanes<L>(best, lanes);
-    }
-  }
-  for (; k < columns; ++k) {
-    const double t = (row[k] - u) - v[k];
-    key[k] = t;
-    predecessor[k] = -1;
-    offerColumn(best, t, k);
-  }
-  return best;
-}
-
-// Relaxes the unsettled real columns through row i (costs r, potential u) of
-// the column `through` settled at path cost m; returns the cheapest.
-template <int L>
-SOLVER_INLINE Cheapest relaxKeys(const double* r, double m, double u, const double* v, double* key,
-                                 int32_t* predecessor, int32_t through, int32_t columns) {
-  using namespace solverlanes;
-  Cheapest best = noColumn;
-  int32_t k = 0;
-  if constexpr (L > 1) {
-    if (columns >= L) {
-      CheapestLanes<L> lanes = noColumns<L>();
-      const Doubles<L> cost = splat<L>(m);
-      const Doubles<L> potential = splat<L>(u);
-      const Ints<L> from = splatInt<L>(through);
-      for (; k + L <= columns; k += L) {
-        const Doubles<L> t = ((loadDoubles<L>(r + k) + cost) - potential) - loadDoubles<L>(v + k);
-        Doubles<L> current = loadDoubles<L>(key + k);
-        const Masks<L> better = current > t;
-        if (anyLane<L>(better)) {
-          current = better ? t : current;
-          storeDoubles<L>(key + k, current);
-          storeInts<L>(predecessor + k, narrowMask<L>(better) ? from : loadInts<L>(predecessor + k));
-        }
-        offerLanes<L>(lanes, current, k);
-      }
-      addLanes<L>(best, lanes);
-    }
-  }
-  for (; k < columns; ++k) {
-    const double t = ((r[k] + m) - u) - v[k];
-    if (key[k] > t) {
-      key[k] = t;
-      predecessor[k] = through;
-    }
-    offerColumn(best, key[k], k);
-  }
-  return best;
-}
+using tallkeys::gatherRow;
+using tallkeys::notAKey;
+using tallkeys::relaxKeys;
+using tallkeys::startKeys;
 
 template <int L>
 SOLVER_INLINE int32_t exactSearches(const ExactTallProblem& problem, int32_t pairedCount, ExactTallStorage& storage,

@@ -107,11 +107,16 @@ int32_t solveSingleColumn(const ExactTallProblem& problem, int32_t pairedCount, 
   if (problem.columns != 1 || n < 2 || columnMate[0] == -1) return pairedCount;
   const double vPad = v[1];
   if (!(vPad >= rangeLow && vPad < rangeHigh)) return pairedCount;
-  double largest = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (!std::isfinite(c[i])) return pairedCount;
-    largest = std::fmax(largest, std::fabs(c[i]));
+  if (!storage.costsRead) {
+    storage.costsRead = true;
+    storage.finite = true;
+    for (int32_t i = 0; i < n && storage.finite; ++i) {
+      storage.finite = std::isfinite(c[i]);
+      storage.largest = std::fmax(storage.largest, std::fabs(c[i]));
+    }
   }
+  if (!storage.finite) return pairedCount;
+  const double largest = storage.largest;
   // |g| is checked against levelLimit, so that rho <= tau / 2 keeps every
   // row that is not watched passed over.
   const double levelLimit = std::fmin(withinRange, 4.0 * largest + 4.0);

@@ -12,10 +12,16 @@
 #include "exactSearches.h"
 #include "tallSolver.h"
 
-// A row bound per row and the padding columns whose rows are watched.
+// The padding columns whose rows are watched, in index order: room for
+// every row, so that the searches obtain nothing (untouched, it costs no
+// memory).
 struct SingleColumnStorage {
-  std::vector<double> bound;     // per row on a padding column: a lower bound on its reduced cost to column 0
-  std::vector<int32_t> watched;  // padding columns whose row's bound is low, in index order
+  std::vector<int32_t> watched;
+  // Read once, by the first call: whether every cost is finite, and the
+  // largest magnitude.
+  bool costsRead = false;
+  bool finite = false;
+  double largest = 0.0;
 };
 SingleColumnStorage obtainSingleColumnStorage(int32_t rows);
 

@@ -529,6 +529,7 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     ++pairedCount;
     if (overflow) {
       if (counters) counters->handedOver = 1;
+      storage.handedOver = true;
       return pairedCount;
     }
     if (endColumn >= N) --unpairedPadding;
@@ -546,6 +547,17 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
         const int32_t i = columnMate[k];
         bounds[i] = tall::rowBounds(rowOf(i), N, u[i], v);
         refreshColumn(k, groupOf[k]);
+      }
+    }
+    if (problem.returnAtOneGroup) {
+      // Every padding column of one potential again: the state as the
+      // method holds it, for the caller's searches to go on from.
+      int32_t nonEmpty = 0;
+      for (int32_t g = 0; g < groups.count; ++g) nonEmpty += groups.size[g] > 0 ? 1 : 0;
+      if (nonEmpty == 1) {
+        materialise();
+        if (counters) ++counters->returnedAtOneGroup;
+        return pairedCount;
       }
     }
   }

@@ -129,17 +129,8 @@ TEST(TallSolver, JumpsOverMostPaddingColumnsOfOneRealColumn) {
   }
 }
 
-// Calls give a tall matrix with more real columns whose costs are not all
-// small whole numbers to the general searches.
-TEST(TallSolver, CallsGiveWiderTallMatricesOfOtherCostsToTheGeneralSearches) {
-  std::mt19937 random(98u);
-  const std::vector<double> twoColumns = costkinds::drawCosts(Kind::uniform, 100, 2, random);
-  std::vector<double> assignment(twoColumns.size(), 0.0);
-  double total = -1.0;
-  TallCounters counters;
-  assignRectangularWithTallPath(bestSolverInstructionSet(), TallPath::automatic, twoColumns.data(), 100, 2,
-                                assignment.data(), &total, &counters);
-  EXPECT_EQ(counters.searches, 0);
+// Which matrices calls give the grouped searches from the start.
+TEST(TallSolver, CallsGiveTheGroupedSearchesOneRealColumn) {
   EXPECT_TRUE(tallSolverTakes(5, 1));
   EXPECT_FALSE(tallSolverTakes(5, 2));
   EXPECT_FALSE(tallSolverTakes(1, 1));
