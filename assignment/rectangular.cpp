@@ -229,7 +229,7 @@ bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t r
 
 void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows, int32_t columns,
                     double* assignmentMatrix, double* totalCost, TallCounters* counters,
-                    int32_t tallGroupLimit) {
+                    int32_t tallGroupLimit, const StopRequest& stop) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
@@ -265,12 +265,12 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
   int32_t paired = pairedCount;
   if (exactTall) {
     ExactTallStorage storage = obtainExactTallStorage(columns);
-    paired = solveTallExact(isa, inPlace, pairedCount, storage, counters);
+    paired = solveTallExact(isa, inPlace, pairedCount, storage, counters, stop);
   } else if (pairedCount < n) {
     SingleColumnStorage singleStorage;
     if (tallPath && columns == 1) {
       singleStorage = obtainSingleColumnStorage(rows);
-      paired = solveSingleColumn(inPlace, pairedCount, singleStorage, counters);
+      paired = solveSingleColumn(inPlace, pairedCount, singleStorage, counters, stop);
     }
     if (paired < n) {
       // What the searches use is obtained before the copy into rows, so that
@@ -309,8 +309,8 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
                           rowPotential.data(), columnPotential.data(), rowMate.data(),
                           columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
       auto tallSearches = [&](int32_t from) {
-        return columns == 1 ? solveSingleColumn(inPlace, from, singleStorage, counters)
-                            : solveTallFinite(isa, problem, from, finiteStorage, counters);
+        return columns == 1 ? solveSingleColumn(inPlace, from, singleStorage, counters, stop)
+                            : solveTallFinite(isa, problem, from, finiteStorage, counters, stop);
       };
       if (finite) paired = tallSearches(pairedCount);
       if (paired < n) {
@@ -330,7 +330,7 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
           // progress each time they get the state back.
           problem.returnAtOneGroup = tallPath;
           for (;;) {
-            paired = solveTall(problem, paired, tallStorage, counters);
+            paired = solveTall(problem, paired, tallStorage, counters, stop);
             if (paired == n || !problem.returnAtOneGroup || tallStorage.handedOver) break;
             const int32_t back = paired;
             paired = tallSearches(back);
@@ -340,7 +340,7 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
           costRows.paddingColumnShortcuts = false;
         }
         if (paired < n)
-          searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
+          searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
       }
       std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
     }
@@ -364,15 +364,16 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
 }  // namespace
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
-                       double* totalCost) {
-  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0);
+                       double* totalCost, const StopRequest& stop) {
+  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost,
+                 nullptr, 0, stop);
 }
 
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                            double* assignmentMatrix, double* totalCost) {
+                            double* assignmentMatrix, double* totalCost, const StopRequest& stop) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0);
+  solveAndReport(isa, TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0, stop);
 }
 
 // The tall solver's jumps make a search's walk over the padding level cost
@@ -391,5 +392,6 @@ void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, cons
                                    TallCounters* counters, int32_t tallGroupLimit) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, path, cost, rows, columns, assignmentMatrix, totalCost, counters, tallGroupLimit);
+  solveAndReport(isa, path, cost, rows, columns, assignmentMatrix, totalCost, counters, tallGroupLimit,
+                 StopRequest{});
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "paddingCost.h"
+#include "stopRequest.h"
 
 // Finds a minimum-cost assignment of the rows of a rows-by-columns cost matrix
 // to its columns and reports it.
@@ -23,8 +24,14 @@
 //
 // rows and columns must both be at least 1, and rows * columns below 2^31;
 // with either at 0 or below nothing is written.
+//
+// `stop` is offered to stop the call between two searches (stopRequest.h),
+// those of the general searches (the tall solver of a matrix with one real
+// column, fast, offers none); ComputationStopped then leaves with everything
+// obtained released, and assignmentMatrix and *totalCost hold nothing to be
+// used.  Without it (the MATLAB and Octave entries) the call runs to its end.
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
-                       double* totalCost);
+                       double* totalCost, const StopRequest& stop = StopRequest{});
 
 struct TallCounters;
 enum class SolverInstructionSet;

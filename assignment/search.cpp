@@ -288,9 +288,11 @@ void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
 
 // Every search, each from the lowest-numbered unpaired row.  Rows never
 // become unpaired again, so that row is looked for from the previous one on.
+// Before each search the caller may stop the call (search.h): the only place
+// the solver offers to.
 template <int L>
 SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount,
-                                      bool wholeNumbers, uint64_t* scratch) {
+                                      bool wholeNumbers, uint64_t* scratch, const StopRequest& stop) {
   const int32_t n = rows.n;
   const ScratchLayout layout = scratchLayout(rows.realRows, rows.realColumns, n, wholeNumbers);
   uint64_t eightOnStack[1] = {0};
@@ -342,7 +344,14 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
   if (layout.tileWords > 0) placeColumnTiles(s.tiles, scratch + layout.tileOffset, rows.realRows, n);
   if (layout.groupCapacity > 0 && rows.squareRows == nullptr && rows.paddingColumnShortcuts) startGroups(s, layout, scratch + layout.eightWords);
   int32_t startRow = 0;
+  int64_t workSinceOffer = 0;
+  int64_t settledBefore = 0;
   while (pairedCount < n) {
+    // The work since the last search began: a pass over n columns at a
+    // search's start and one at its end, and about one relaxation of n
+    // columns per column it settled.
+    offerToStop(stop, workSinceOffer, int64_t{n} * (1 + s.settledCount - settledBefore));
+    settledBefore = s.settledCount;
     while (arrays.rowMate[startRow] != -1) ++startRow;
     int32_t endColumn = -1;
     bool grouped = false;
@@ -369,21 +378,22 @@ SOLVER_INLINE void searchAllWithLanes(const CostRows& rows, const SolverArrays& 
 
 #if SOLVER_DISPATCH
 SOLVER_TARGET_AVX512 void searchAllAvx512(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount,
-                                          bool wholeNumbers, uint64_t* scratch) {
-  searchAllWithLanes<8>(rows, arrays, pairedCount, wholeNumbers, scratch);
+                                          bool wholeNumbers, uint64_t* scratch, const StopRequest& stop) {
+  searchAllWithLanes<8>(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
 }
 SOLVER_TARGET_AVX2 void searchAllAvx2(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount,
-                                      bool wholeNumbers, uint64_t* scratch) {
-  searchAllWithLanes<4>(rows, arrays, pairedCount, wholeNumbers, scratch);
+                                      bool wholeNumbers, uint64_t* scratch, const StopRequest& stop) {
+  searchAllWithLanes<4>(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
 }
 SOLVER_TARGET_AVX2 void searchAllEightLanesAvx2(const CostRows& rows, const SolverArrays& arrays,
-                                                int32_t pairedCount, bool wholeNumbers, uint64_t* scratch) {
-  searchAllWithLanes<8>(rows, arrays, pairedCount, wholeNumbers, scratch);
+                                                int32_t pairedCount, bool wholeNumbers, uint64_t* scratch,
+                                                const StopRequest& stop) {
+  searchAllWithLanes<8>(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
 }
 #endif
 void searchAllPlain(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount, bool wholeNumbers,
-                    uint64_t* scratch) {
-  searchAllWithLanes<1>(rows, arrays, pairedCount, wholeNumbers, scratch);
+                    uint64_t* scratch, const StopRequest& stop) {
+  searchAllWithLanes<1>(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
 }
 
 }  // namespace
@@ -397,20 +407,20 @@ std::size_t searchScratchBytes(int32_t realRows, int32_t realColumns, int32_t n,
 }
 
 void searchAll(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount, bool wholeNumbers,
-               uint64_t* scratch, SolverInstructionSet isa) {
+               uint64_t* scratch, SolverInstructionSet isa, const StopRequest& stop) {
   switch (isa) {
 #if SOLVER_DISPATCH
     case SolverInstructionSet::avx512:
-      searchAllAvx512(rows, arrays, pairedCount, wholeNumbers, scratch);
+      searchAllAvx512(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
       return;
     case SolverInstructionSet::avx2:
-      searchAllAvx2(rows, arrays, pairedCount, wholeNumbers, scratch);
+      searchAllAvx2(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
       return;
     case SolverInstructionSet::avx512LanesOnAvx2:
-      searchAllEightLanesAvx2(rows, arrays, pairedCount, wholeNumbers, scratch);
+      searchAllEightLanesAvx2(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
       return;
 #endif
     default:
-      searchAllPlain(rows, arrays, pairedCount, wholeNumbers, scratch);
+      searchAllPlain(rows, arrays, pairedCount, wholeNumbers, scratch, stop);
   }
 }

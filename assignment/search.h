@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "solverInstructionSet.h"
+#include "stopRequest.h"
 
 // The n-by-n matrix that the searches solve, as a view: rows 0..realRows-1
 // and columns 0..realColumns-1 hold costs that were given, every other cell
@@ -68,5 +69,11 @@ SearchScratch obtainSearchScratch(std::size_t bytes);
 // padding included, is a whole number within wholeNumberLimit, which lets the
 // searches end on tied levels early.  scratch holds searchScratchBytes bytes,
 // 8-byte aligned (null when that is 0).  Obtains nothing.
+//
+// Before each search it offers `stop` to stop (stopRequest.h), counting as
+// the work of the search before n units for its start and end (each a pass
+// over n columns) and n per column it settled (about one relaxation each):
+// between two searches every array is as the method leaves it, and a stop
+// returns nothing.  The searches' order and arithmetic do not depend on it.
 void searchAll(const CostRows& rows, const SolverArrays& arrays, int32_t pairedCount, bool wholeNumbers,
-               uint64_t* scratch, SolverInstructionSet isa);
+               uint64_t* scratch, SolverInstructionSet isa, const StopRequest& stop = StopRequest{});

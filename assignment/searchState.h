@@ -290,11 +290,16 @@ struct Searching {
   PaddingGroups groups;
   SettledCosts settledCosts;
   ColumnTiles tiles;
+  // Columns settled one by one so far, each about one relaxation of work:
+  // what the searches count for the caller's offers to stop (search.h).
+  // Read by nothing else.
+  int64_t settledCount = 0;
 };
 
 inline void settle(Searching& s, int32_t j) {
   s.arrays.settled[j] = 1;
   ++s.settledInEight[j >> 3];
+  ++s.settledCount;
 }
 
 inline CostRow rowOf(const CostRows& rows, int32_t i) {

@@ -100,7 +100,7 @@ START_VARIANT(Plain, 1, SOLVER_TARGET_PLAIN)
   }                                            \
   return call##Plain arguments
 #else
-#define START_DISPATCH(isa, call, arguments) return call##Plain arguments
+#define START_DISPATCH(isa, call, arguments) return static_cast<void>(isa), call##Plain arguments
 #endif
 
 void computePotentialsWith(SolverInstructionSet isa, const CostMatrix& cost, int32_t n, double* rowPotential,

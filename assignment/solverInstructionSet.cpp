@@ -1,24 +1,18 @@
 #include "solverInstructionSet.h"
 
-#include "solverLanes.h"
+#include "processorCopies.h"
 
 bool solverInstructionSetRuns(SolverInstructionSet isa) {
-#if SOLVER_DISPATCH
-  __builtin_cpu_init();
   switch (isa) {
     case SolverInstructionSet::avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+      return processorRunsAvx512();
     case SolverInstructionSet::avx2:
     case SolverInstructionSet::avx512LanesOnAvx2:
-      return __builtin_cpu_supports("avx2");
+      return processorRunsAvx2();
     case SolverInstructionSet::plain:
       return true;
   }
   return false;
-#else
-  return isa == SolverInstructionSet::plain;
-#endif
 }
 
 SolverInstructionSet bestSolverInstructionSet() {

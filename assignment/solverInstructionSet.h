@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "stopRequest.h"
+
 // The solver's passes are compiled for several instruction sets, and every
 // call runs the best one that the processor supports.  All of them give the
 // same results, bit for bit; these functions let the tests and fuzz targets
@@ -31,4 +33,4 @@ double optimalAssignmentUsing(SolverInstructionSet isa, const std::vector<std::v
 
 // assignRectangular (rectangular.h) with the given copy, likewise.
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                            double* assignmentMatrix, double* totalCost);
+                            double* assignmentMatrix, double* totalCost, const StopRequest& stop = StopRequest{});

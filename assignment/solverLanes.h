@@ -8,7 +8,8 @@
 //
 //   L = 8  AVX-512 (eight doubles to a register),
 //   L = 4  AVX2,
-//   L = 1  plain code, one column at a time (baseline x86-64 and elsewhere):
+//   L = 1  plain code, one column at a time (baseline x86-64, and the only
+//          copy on other processors):
 //          the passes then skip their vector loops and run only the loop
 //          that the others run for the columns after their last whole block.
 //
@@ -23,12 +24,14 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define SOLVER_DISPATCH 1
-#define SOLVER_TARGET_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
-#define SOLVER_TARGET_AVX2 __attribute__((target("avx2")))
-#else
-#define SOLVER_DISPATCH 0
+#include "processorCopies.h"
+
+// The AVX-512 and AVX2 copies exist on x86-64 only; elsewhere the plain copy
+// is the only one.
+#define SOLVER_DISPATCH PROCESSOR_X86_COPIES
+#if SOLVER_DISPATCH
+#define SOLVER_TARGET_AVX512 PROCESSOR_TARGET_AVX512
+#define SOLVER_TARGET_AVX2 PROCESSOR_TARGET_AVX2
 #endif
 
 // Everything the per-instruction-set copies run is inlined into them, so that

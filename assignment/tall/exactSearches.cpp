@@ -82,7 +82,7 @@ using tallkeys::startKeys;
 
 template <int L>
 SOLVER_INLINE int32_t exactSearches(const ExactTallProblem& problem, int32_t pairedCount, ExactTallStorage& storage,
-                                    TallCounters* counters) {
+                                    TallCounters* counters, const StopRequest& stop) {
   const int32_t n = problem.rows;
   const int32_t columns = problem.columns;
   const double* block = problem.cost;
@@ -104,7 +104,10 @@ SOLVER_INLINE int32_t exactSearches(const ExactTallProblem& problem, int32_t pai
   while (firstFree < n && columnMate[firstFree] != -1) ++firstFree;
 
   int32_t startRow = 0;
+  int64_t workSinceOffer = 0;
+  int64_t lastWork = 0;
   while (pairedCount < n) {
+    offerToStop(stop, workSinceOffer, lastWork);
     while (rowMate[startRow] != -1) ++startRow;
     const int32_t s = startRow;
     Cheapest best = startKeys<L>(rowOf(s), u[s], v, key, predecessor, columns);
@@ -159,6 +162,7 @@ SOLVER_INLINE int32_t exactSearches(const ExactTallProblem& problem, int32_t pai
       if (counters) ++counters->levelWalkSteps;
       if (walk == n) paddingSettled = true;
     }
+    lastWork = int64_t{columns} * (1 + settledCount) + (walk - columns);
     if (counters) {
       ++counters->searches;
       ++counters->exactSearches;
@@ -232,11 +236,11 @@ SOLVER_INLINE bool smallWholeNumbers(const double* x, int64_t count) {
   return true;
 }
 
-#define EXACT_VARIANT(suffix, lanes, target)                                                 \
-  target int32_t exactSearches##suffix(const ExactTallProblem& problem, int32_t pairedCount, \
-                                       ExactTallStorage& storage, TallCounters* counters) {  \
-    return exactSearches<lanes>(problem, pairedCount, storage, counters);                    \
-  }                                                                                          \
+#define EXACT_VARIANT(suffix, lanes, target)                                                                         \
+  target int32_t exactSearches##suffix(const ExactTallProblem& problem, int32_t pairedCount,                         \
+                                       ExactTallStorage& storage, TallCounters* counters, const StopRequest& stop) { \
+    return exactSearches<lanes>(problem, pairedCount, storage, counters, stop);                                      \
+  }                                                                                                                  \
   target bool smallWholeNumbers##suffix(const double* x, int64_t count) { return smallWholeNumbers<lanes>(x, count); }
 
 #if SOLVER_DISPATCH
@@ -278,17 +282,17 @@ bool allSmallWholeNumbersWith(SolverInstructionSet isa, const double* cost, int6
 }
 
 int32_t solveTallExact(SolverInstructionSet isa, const ExactTallProblem& problem, int32_t pairedCount,
-                       ExactTallStorage& storage, TallCounters* counters) {
+                       ExactTallStorage& storage, TallCounters* counters, const StopRequest& stop) {
   switch (isa) {
 #if SOLVER_DISPATCH
     case SolverInstructionSet::avx512:
-      return exactSearchesAvx512(problem, pairedCount, storage, counters);
+      return exactSearchesAvx512(problem, pairedCount, storage, counters, stop);
     case SolverInstructionSet::avx2:
-      return exactSearchesAvx2(problem, pairedCount, storage, counters);
+      return exactSearchesAvx2(problem, pairedCount, storage, counters, stop);
     case SolverInstructionSet::avx512LanesOnAvx2:
-      return exactSearchesEightLanesAvx2(problem, pairedCount, storage, counters);
+      return exactSearchesEightLanesAvx2(problem, pairedCount, storage, counters, stop);
 #endif
     default:
-      return exactSearchesPlain(problem, pairedCount, storage, counters);
+      return exactSearchesPlain(problem, pairedCount, storage, counters, stop);
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "stopRequest.h"
 #include "tallSolver.h"
 
 enum class SolverInstructionSet;
@@ -50,5 +51,7 @@ bool allSmallWholeNumbersWith(SolverInstructionSet isa, const double* cost, int6
 // made) until every row is paired, on the given copy of the passes (one that
 // runs here); returns the number of rows.  Every cost must be a whole
 // number within wholeNumberLimit.
+// Before each search it offers `stop` to stop (stopRequest.h).
 int32_t solveTallExact(SolverInstructionSet isa, const ExactTallProblem& problem, int32_t pairedCount,
-                       ExactTallStorage& storage, TallCounters* counters = nullptr);
+                       ExactTallStorage& storage, TallCounters* counters = nullptr,
+                       const StopRequest& stop = StopRequest{});

@@ -100,7 +100,7 @@ bool inRange(double x) { return std::fabs(x) <= withinRange; }
 
 template <int L>
 SOLVER_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage,
-                                     TallCounters* counters) {
+                                     TallCounters* counters, const StopRequest& stop) {
   const int32_t n = problem.rows;
   const int32_t columns = problem.columns;
   const double* block = problem.rowMajor;
@@ -178,7 +178,10 @@ SOLVER_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedC
   int64_t looked = 0;
 
   int32_t startRow = 0;
+  int64_t workSinceOffer = 0;
+  int64_t lastWork = 0;
   while (pairedCount < n) {
+    offerToStop(stop, workSinceOffer, lastWork);
     while (rowMate[startRow] != -1) ++startRow;
     const int32_t s = startRow;
     const double us = u[s];
@@ -276,6 +279,7 @@ SOLVER_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedC
     rowMate[s] = j;
     if (j >= columns && j != endColumn && !safe(s)) ++unsafe;
     ++pairedCount;
+    lastWork = int64_t{columns} * (1 + settledCount + static_cast<int64_t>(at));
     if (counters) {
       ++counters->searches;
       ++counters->finiteSearches;
@@ -292,8 +296,8 @@ SOLVER_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedC
 
 #define FINITE_VARIANT(suffix, lanes, target)                                                                        \
   target int32_t finiteSearches##suffix(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage, \
-                                        TallCounters* counters) {                                                    \
-    return finiteSearches<lanes>(problem, pairedCount, storage, counters);                                           \
+                                        TallCounters* counters, const StopRequest& stop) {                           \
+    return finiteSearches<lanes>(problem, pairedCount, storage, counters, stop);                                     \
   }
 
 #if SOLVER_DISPATCH
@@ -322,17 +326,17 @@ double finiteTallStorageBytes(double rows, double columns) {
 }
 
 int32_t solveTallFinite(SolverInstructionSet isa, const TallProblem& problem, int32_t pairedCount,
-                        FiniteTallStorage& storage, TallCounters* counters) {
+                        FiniteTallStorage& storage, TallCounters* counters, const StopRequest& stop) {
   switch (isa) {
 #if SOLVER_DISPATCH
     case SolverInstructionSet::avx512:
-      return finiteSearchesAvx512(problem, pairedCount, storage, counters);
+      return finiteSearchesAvx512(problem, pairedCount, storage, counters, stop);
     case SolverInstructionSet::avx2:
-      return finiteSearchesAvx2(problem, pairedCount, storage, counters);
+      return finiteSearchesAvx2(problem, pairedCount, storage, counters, stop);
     case SolverInstructionSet::avx512LanesOnAvx2:
-      return finiteSearchesEightLanesAvx2(problem, pairedCount, storage, counters);
+      return finiteSearchesEightLanesAvx2(problem, pairedCount, storage, counters, stop);
 #endif
     default:
-      return finiteSearchesPlain(problem, pairedCount, storage, counters);
+      return finiteSearchesPlain(problem, pairedCount, storage, counters, stop);
   }
 }

@@ -42,5 +42,7 @@ double finiteTallStorageBytes(double rows, double columns);
 // problem.rows, the arrays hold the method's state between two searches, and
 // every padding column still has the potential the column minima gave it.
 // The costs are read from problem.rowMajor; problem.groupLimit is not read.
+// Before each search it offers `stop` to stop (stopRequest.h).
 int32_t solveTallFinite(SolverInstructionSet isa, const TallProblem& problem, int32_t pairedCount,
-                        FiniteTallStorage& storage, TallCounters* counters = nullptr);
+                        FiniteTallStorage& storage, TallCounters* counters = nullptr,
+                        const StopRequest& stop = StopRequest{});

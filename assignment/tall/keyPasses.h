@@ -101,8 +101,8 @@ SOLVER_INLINE Cheapest relaxKeys(const double* r, double m, double u, const doub
 // The least of (row[k] - u) - v[k] over the columns and the largest |row[k]|,
 // for finite values.
 template <int L>
-SOLVER_INLINE void leastReducedAndLargest(const double* row, double u, const double* v, int32_t columns,
-                                          double& least, double& largest) {
+SOLVER_INLINE void leastReducedAndLargest(const double* row, double u, const double* v, int32_t columns, double& least,
+                                          double& largest) {
   using namespace solverlanes;
   least = infinity;
   largest = 0.0;

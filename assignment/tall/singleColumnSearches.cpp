@@ -95,7 +95,7 @@ SingleColumnStorage obtainSingleColumnStorage(int32_t rows) {
 double singleColumnStorageBytes(double rows) { return rows * sizeof(int32_t); }
 
 int32_t solveSingleColumn(const ExactTallProblem& problem, int32_t pairedCount, SingleColumnStorage& storage,
-                          TallCounters* counters) {
+                          TallCounters* counters, const StopRequest& stop) {
   const int32_t n = problem.rows;
   const double* c = problem.cost;
   double* u = problem.rowPotential;
@@ -162,7 +162,11 @@ int32_t solveSingleColumn(const ExactTallProblem& problem, int32_t pairedCount, 
   int64_t looked = 0;
 
   int32_t startRow = 0;
+  int64_t workSinceOffer = 0;
+  int64_t lookedBefore = 0;
   while (pairedCount < n) {
+    offerToStop(stop, workSinceOffer, 1 + looked - lookedBefore);
+    lookedBefore = looked;
     while (rowMate[startRow] != -1) ++startRow;
     const int32_t s = startRow;
     const double us = u[s];

@@ -33,5 +33,6 @@ double singleColumnStorageBytes(double rows);
 // simple way; returns the number of pairs made.  When it returns fewer than
 // problem.rows, the arrays hold the method's state between two searches, and
 // every padding column still has the potential the column minima gave it.
+// Before each search it offers `stop` to stop (stopRequest.h).
 int32_t solveSingleColumn(const ExactTallProblem& problem, int32_t pairedCount, SingleColumnStorage& storage,
-                          TallCounters* counters = nullptr);
+                          TallCounters* counters = nullptr, const StopRequest& stop = StopRequest{});

@@ -128,7 +128,8 @@ TallStorage::TallStorage(TallStorage&&) noexcept = default;
 TallStorage& TallStorage::operator=(TallStorage&&) noexcept = default;
 TallStorage::~TallStorage() = default;
 
-int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& storage, TallCounters* counters) {
+int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& storage, TallCounters* counters,
+                  const StopRequest& stop) {
   const int32_t n = problem.rows;
   const int32_t N = problem.columns;
   const double* block = problem.rowMajor;
@@ -187,7 +188,10 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
   };
 
   int32_t startRow = 0;
+  int64_t workSinceOffer = 0;
+  int64_t lastWork = 0;
   while (pairedCount < n) {
+    offerToStop(stop, workSinceOffer, lastWork);
     while (rowMate[startRow] != -1) ++startRow;
     if (counters) ++counters->searches;
     const double us = u[startRow];
@@ -527,6 +531,7 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     columnMate[path[pathLength - 1]] = startRow;
     rowMate[startRow] = path[pathLength - 1];
     ++pairedCount;
+    lastWork = int64_t{N} * (1 + settledRealCount) + segmentCount + pathLength;
     if (overflow) {
       if (counters) counters->handedOver = 1;
       storage.handedOver = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rowBounds.h"
+#include "stopRequest.h"
 
 // At most this many groups of padding columns (distinct potentials) are
 // kept; past it the general search takes over.
@@ -110,5 +111,6 @@ double tallStorageBytes(double rows, double columns);
 // one potential again, leaves the method's full state in the arrays (every
 // potential and mate as the method holds it between two searches) and
 // returns the number of pairs made so far, for other searches to go on.
+// Before each search it offers `stop` to stop (stopRequest.h).
 int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& storage,
-                  TallCounters* counters = nullptr);
+                  TallCounters* counters = nullptr, const StopRequest& stop = StopRequest{});

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "agreementCases.h"
 #include "costKinds.h"
 #include "rectangular.h"
 #include "referenceRectangular.h"
@@ -54,13 +55,15 @@ struct Shape {
 // transcription costs the cube of n, too long for the larger shapes).
 void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, bool finiteOnly = false) {
   std::mt19937 random(seed);
+  AgreementCases cases;
   for (const Kind kind : finiteOnly ? costkinds::finiteKinds() : costkinds::allKinds())
     for (const Shape& shape : shapes)
       for (int trial = 0; trial < shape.trials; ++trial) {
         SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
                      std::to_string(shape.columns) + ", trial " + std::to_string(trial));
-        expectSameAsPaddedSquare(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
-                                 shape.columns);
+        const std::vector<double> cost = costkinds::drawCosts(kind, shape.rows, shape.columns, random);
+        if (!cases.solveNext()) continue;
+        expectSameAsPaddedSquare(cost, shape.rows, shape.columns);
         if (::testing::Test::HasFatalFailure()) return;
       }
 }
@@ -114,6 +117,7 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
   std::uniform_int_distribution<int> few(0, 2);
   const double nextUp = std::nextafter(1e8, 2e8);
   const double nextDown = std::nextafter(1e8, 0.0);
+  AgreementCases cases;
   for (const int32_t columns : {1, 3, 9, 40})
     for (const int32_t rows : {columns + 1, columns + 70, 300})
       for (int pattern = 0; pattern < 4; ++pattern) {
@@ -140,6 +144,7 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
             }
           }
         }
+        if (!cases.solveNext()) continue;
         expectSameAsPaddedSquare(cost, rows, columns);
         if (HasFatalFailure()) return;
       }
@@ -155,6 +160,7 @@ TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
   std::mt19937 random(8086u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> few(0, 2);
+  AgreementCases cases;
   for (const int32_t columns : {63, 65, 130, 257})
     for (const int32_t rows : {columns + 1, columns + 40, 2 * columns + 3})
       for (int pattern = 0; pattern < 6; ++pattern) {
@@ -172,6 +178,7 @@ TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
         const std::size_t cell = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) * 3 / 5;
         if (pattern == 3) cost[cell] = std::numeric_limits<double>::infinity();
         if (pattern == 4) cost[cell] = std::numeric_limits<double>::quiet_NaN();
+        if (!cases.solveNext()) continue;
         expectSameAsPaddedSquare(cost, rows, columns);
         if (HasFatalFailure()) return;
       }
@@ -190,6 +197,7 @@ TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
   std::mt19937 random(99u);
   std::uniform_real_distribution<double> unit(1.0, 2.0);
   std::uniform_int_distribution<int> small(1, 3);
+  AgreementCases cases;
   for (const int32_t rows : {2, 3, 6, 20})
     for (const int32_t columns : {rows + 1, rows + 5, 64, 300, 2000})
       for (const bool integers : {false, true}) {
@@ -197,6 +205,7 @@ TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
         std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
         for (double& c : cost) c = integers ? small(random) : unit(random);
         for (int32_t i = 0; i < rows; ++i) cost[static_cast<std::size_t>(i)] = 0.0;
+        if (!cases.solveNext()) continue;
         expectSameAsPaddedSquare(cost, rows, columns);
         if (HasFatalFailure()) return;
       }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "agreementCases.h"
 #include "assignmentTestSupport.h"
 #include "costKinds.h"
 #include "referenceSolver.h"
@@ -146,10 +147,13 @@ TEST(SolverAgreement, SmallMatricesOfEveryKind) {
 TEST(SolverAgreement, LargerMatricesOfEveryKind) {
   std::mt19937 random(4242u);
   const int32_t sizes[] = {63, 64, 65, 100, 129, 250};
+  AgreementCases cases;
   for (const Kind kind : allKinds)
     for (const int32_t n : sizes) {
       SCOPED_TRACE(std::string(nameOf(kind)) + ", n = " + std::to_string(n));
-      expectSameAsReference(randomMatrix(kind, n, random));
+      const CostMatrix cost = randomMatrix(kind, n, random);
+      if (!cases.solveNext()) continue;
+      expectSameAsReference(cost);
       if (HasFatalFailure()) return;
     }
 }
@@ -197,11 +201,13 @@ TEST(SolverAgreement, TieShortcutTakesWholeNumbersUpToItsBound) {
 // off the stack.
 TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
   std::mt19937 random(2718u);
+  AgreementCases cases;
   for (const costkinds::Kind kind : costkinds::allKinds())
     for (const int32_t n : {2, 3, 7, 33, 64, 65, 100, 130, 257})
       for (int trial = 0; trial < (n < 100 ? 3 : 1); ++trial) {
         SCOPED_TRACE(costkinds::nameOf(kind) + ", n = " + std::to_string(n) + ", trial " + std::to_string(trial));
         const std::vector<double> cost = costkinds::drawCosts(kind, n, n, random);
+        if (!cases.solveNext()) continue;
         expectSameAsReference(costkinds::asRows(cost, n, trial == 1));
         if (HasFatalFailure()) return;
       }
@@ -226,11 +232,14 @@ TEST(SolverAgreement, ContestedEvaluationMatrices) {
                         {300, 340, 0.0, 0.0, 0},  {170, 140, 0.0, notANumber, 1},  {160, 161, 0.25, infinite, 1},
                         {190, 150, 0.0, -infinite, 1}, {140, 150, 0.0, infinite, 2},  {150, 140, 0.0, notANumber, 2},
                         {257, 200, 0.0, 0.0, 0},  {100, 420, 0.0, 0.0, 0},  {420, 100, 0.75, 0.0, 0}};
+  AgreementCases solved;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.references) + " x " + std::to_string(c.estimates) + ", fraction " +
                  std::to_string(c.fraction) + ", special " + std::to_string(c.special) + " at " +
                  std::to_string(c.where));
-    expectSameAsReference(costkinds::contestedEvaluation(c.references, c.estimates, c.fraction, c.special, c.where, random));
+    const CostMatrix cost = costkinds::contestedEvaluation(c.references, c.estimates, c.fraction, c.special, c.where, random);
+    if (!solved.solveNext()) continue;
+    expectSameAsReference(cost);
     if (HasFatalFailure()) return;
   }
 }

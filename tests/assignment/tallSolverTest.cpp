@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "agreementCases.h"
 #include "costKinds.h"
 #include "rectangular.h"
 #include "referenceRectangular.h"
 #include "solverCopies.h"
+#include "stopRequest.h"
 #include "tall/tallSolver.h"
 
 namespace {
@@ -54,15 +56,16 @@ struct Shape {
 TallCounters agreeOnShapes(const std::vector<Shape>& shapes, const std::vector<Kind>& kinds, uint32_t seed,
                            int32_t groupLimit = 0) {
   std::mt19937 random(seed);
+  AgreementCases cases;
   TallCounters all;
   for (const Kind kind : kinds)
     for (const Shape& shape : shapes)
       for (int trial = 0; trial < shape.trials; ++trial) {
         SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
                      std::to_string(shape.columns) + ", trial " + std::to_string(trial));
-        const TallCounters c =
-            expectTallAgrees(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
-                                                  shape.columns, groupLimit);
+        const std::vector<double> cost = costkinds::drawCosts(kind, shape.rows, shape.columns, random);
+        if (!cases.solveNext()) continue;
+        const TallCounters c = expectTallAgrees(cost, shape.rows, shape.columns, groupLimit);
         if (::testing::Test::HasFailure()) return all;
         all.searches += c.searches;
         all.realSelections += c.realSelections;
@@ -110,9 +113,11 @@ TEST(TallSolver, HandsItsStateOverToTheGeneralSearches) {
 // tallExactSearchesTest.cpp and tallSingleColumnTest.cpp).
 TEST(TallSolver, JumpsOverMostPaddingColumnsOfOneRealColumn) {
   std::mt19937 random(99u);
+  AgreementCases cases;
   for (const Kind kind : {Kind::uniform, Kind::integers, Kind::fewValues, Kind::zeros, Kind::paddingValues}) {
     SCOPED_TRACE(costkinds::nameOf(kind));
     const std::vector<double> cost = costkinds::drawCosts(kind, 600, 1, random);
+    if (!cases.solveNext()) continue;
     std::vector<double> expected(cost.size(), 0.0);
     double expectedTotal = -1.0;
     referenceAssignRectangular(cost.data(), 600, 1, expected.data(), &expectedTotal);
@@ -134,6 +139,56 @@ TEST(TallSolver, CallsGiveTheGroupedSearchesOneRealColumn) {
   EXPECT_TRUE(tallSolverTakes(5, 1));
   EXPECT_FALSE(tallSolverTakes(5, 2));
   EXPECT_FALSE(tallSolverTakes(1, 1));
+}
+
+}  // namespace
+
+namespace {
+
+using costkinds::Kind;
+
+struct Questions {
+  int64_t asked = 0;
+  int64_t stopAt = -1;  // the question that says stop, or -1
+};
+
+bool answer(void* context) {
+  Questions& questions = *static_cast<Questions*>(context);
+  ++questions.asked;
+  return questions.asked == questions.stopAt;
+}
+
+// Every search of the tall solver offers to stop between two searches: the
+// exact searches (whole numbers), those of one column and those of finite
+// costs, with the grouped searches behind them; asked, they stop at that
+// question, and never stopping changes no bit.
+TEST(TallSolver, OffersToStopBetweenItsSearches) {
+  std::mt19937 random(61u);
+  for (const Kind kind : {Kind::integers, Kind::uniform})
+    for (const auto& shape : {std::vector<int32_t>{30000, 1}, {6000, 4}, {1500, 40}}) {
+      SCOPED_TRACE(costkinds::nameOf(kind) + " " + std::to_string(shape[0]) + "x" + std::to_string(shape[1]));
+      const std::vector<double> cost = costkinds::drawCosts(kind, shape[0], shape[1], random);
+      std::vector<double> plain(cost.size(), 0.0);
+      double plainTotal = -1.0;
+      assignRectangular(cost.data(), shape[0], shape[1], plain.data(), &plainTotal);
+      Questions counting;
+      std::vector<double> asked(cost.size(), 0.0);
+      double askedTotal = -1.0;
+      assignRectangular(cost.data(), shape[0], shape[1], asked.data(), &askedTotal, StopRequest{answer, &counting});
+      EXPECT_EQ(asked, plain);
+      EXPECT_TRUE(sameTotal(askedTotal, plainTotal));
+      ASSERT_GT(counting.asked, 0);
+      for (const int64_t k : {int64_t{1}, counting.asked}) {
+        Questions questions;
+        questions.stopAt = k;
+        std::vector<double> stopped(cost.size(), 0.0);
+        double stoppedTotal = -1.0;
+        EXPECT_THROW(assignRectangular(cost.data(), shape[0], shape[1], stopped.data(), &stoppedTotal,
+                                       StopRequest{answer, &questions}),
+                     ComputationStopped);
+        EXPECT_EQ(questions.asked, k);
+      }
+    }
 }
 
 }  // namespace
