@@ -280,7 +280,7 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
       // failure goes on.  The general searches' own storage is obtained for
       // the layout of whole numbers or of other costs, whichever takes more;
       // untouched, it costs no memory.
-      const bool grouped = rows > columns && ((tallPath && columns <= groupedColumnsMost) ||
+      const bool grouped = rows > columns && ((tallPath && tallSolverMayGroup(rows, columns)) ||
                                               path == TallPath::groupedSearches ||
                                               (path == TallPath::automatic && tallSolverTakes(rows, columns)));
       std::vector<double> pathCost;
@@ -386,6 +386,8 @@ void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_
 // rows, and with 50 or more 3 to 10 times slower.  So it takes the matrices
 // with one real column.
 bool tallSolverTakes(int32_t rows, int32_t columns) { return columns == 1 && rows > 1; }
+
+bool tallSolverMayGroup(int32_t rows, int32_t columns) { return rows > columns && columns <= groupedColumnsMost; }
 
 void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
                                    int32_t columns, double* assignmentMatrix, double* totalCost,

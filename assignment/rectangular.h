@@ -46,8 +46,12 @@ enum class SolverInstructionSet;
 enum class TallPath { automatic, tallSolver, groupedSearches, generalSearch };
 
 // Whether calls give a rows-by-columns matrix whose costs are not all small
-// whole numbers to the tall solver's grouped searches.
+// whole numbers to the tall solver's grouped searches from the start.
 bool tallSolverTakes(int32_t rows, int32_t columns);
+
+// Whether a call may give a rows-by-columns matrix to the tall solver's
+// grouped searches at some point (when its first searches stop).
+bool tallSolverMayGroup(int32_t rows, int32_t columns);
 
 // assignRectangular with a given copy of the passes and tall path; counters,
 // when not null, are filled by the tall solver, and tallGroupLimit, when
