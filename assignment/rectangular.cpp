@@ -83,6 +83,14 @@ using startpasses::tightTolerance;
 // the general searches are 1.3 to 15 times faster.
 constexpr int32_t groupedColumnsMost = 32;
 
+// The tall solver's searches of finite costs take matrices of costs that are
+// not all small whole numbers with at most this many real columns; wider
+// ones go to the general searches, which are faster there (measured in one
+// process on uniform costs: 3000 x 100 and 2000 x 200 about 1.5 to 2 times,
+// 5000 x 500 about 4 times, where each search selects most real columns at
+// the padding level, as the method must when the level's ties may round).
+constexpr int32_t finiteColumnsMost = 64;
+
 // Steps 2, 3 and 5 on the block; returns the number of pairs made.  With
 // more than one tile of rows, the columns' second look reads only the tiles
 // that can matter (startTiles.h), whose least costs are kept in tileStorage
@@ -296,7 +304,7 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
             std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
         if (grouped) tallStorage = obtainTallStorage(rows, columns);
       };
-      const bool finite = tallPath && columns > 1;
+      const bool finite = tallPath && columns > 1 && columns <= finiteColumnsMost;
       FiniteTallStorage finiteStorage = finite ? obtainFiniteTallStorage(rows, columns) : FiniteTallStorage{};
       if (!tallPath) obtainTheRest();
       // The copy into rows is made in the assignment matrix, which has exactly

@@ -96,7 +96,176 @@ constexpr double boundSlack = 3.552713678800501e-15;  // 2^-48
 constexpr double levelSlack = 4.440892098500626e-16;  // 2^-51
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
+constexpr std::size_t runCapacity = 4096;
+constexpr int32_t mostPotentials = 4;
+
 bool inRange(double x) { return std::fabs(x) <= withinRange; }
+
+// One search as the method makes it while the padding columns have more
+// than one potential (at most mostPotentials): the padding columns of one
+// potential share one path cost and one predecessor (the argument of the
+// grouped searches, tallSolver.cpp) and are selected in index order, the
+// groups by their least (path cost, front); every row is relaxed in full.
+// Returns the end column with every potential and mate updated as the
+// method updates them, or -1, having changed nothing, when there are more
+// potentials or more settled ranges than kept.
+template <int L>
+SOLVER_INLINE int32_t searchByGroups(const TallProblem& problem, int32_t s, FiniteTallStorage& storage, double& rise,
+                                     double& vLargest, int32_t& settledReal) {
+  const int32_t n = problem.rows;
+  const int32_t columns = problem.columns;
+  const double* block = problem.rowMajor;
+  double* u = problem.rowPotential;
+  double* v = problem.columnPotential;
+  int32_t* rowMate = problem.rowMate;
+  int32_t* columnMate = problem.columnMate;
+  double* key = storage.key.data();
+  int32_t* predecessor = storage.predecessor.data();
+  double* settledCost = storage.settledCost.data();
+  int32_t* settledColumn = storage.settledColumn.data();
+  uint8_t* groupOf = storage.groupOf.data() - columns;
+  std::vector<FiniteTallStorage::Run>& runs = storage.runs;
+  auto rowOf = [&](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * columns; };
+
+  struct Group {
+    double value;
+    double cost;
+    int32_t predecessor;
+    int32_t front;
+  };
+  Group groups[mostPotentials];
+  int32_t count = 0;
+  for (int32_t k = columns; k < n; ++k) {
+    int32_t g = 0;
+    while (g < count && !(groups[g].value == v[k])) ++g;
+    if (g == count) {
+      if (count == mostPotentials) return -1;
+      groups[count++].value = v[k];
+    }
+    groupOf[k] = static_cast<uint8_t>(g);
+  }
+  auto nextMember = [&](int32_t g, int32_t from) {
+    while (from < n && groupOf[from] != g) ++from;
+    return from;
+  };
+  const double us = u[s];
+  Cheapest best = startKeys<L>(rowOf(s), us, v, key, predecessor, columns);
+  const double x0 = paddingCost - us;
+  for (int32_t g = 0; g < count; ++g) {
+    groups[g].cost = x0 - groups[g].value;
+    groups[g].predecessor = -1;
+    groups[g].front = nextMember(g, columns);
+  }
+  runs.clear();
+  int32_t settledCount = 0;
+  int32_t endColumn = -1;
+  double d = 0.0;
+  for (;;) {
+    int32_t cheapest = -1;
+    for (int32_t g = 0; g < count; ++g) {
+      if (groups[g].front >= n) continue;
+      if (cheapest < 0 || groups[cheapest].cost > groups[g].cost ||
+          (groups[cheapest].cost == groups[g].cost && groups[g].front < groups[cheapest].front))
+        cheapest = g;
+    }
+    if (best.index >= 0 && (cheapest < 0 || !(best.value > groups[cheapest].cost))) {
+      // A real column (the lower index wins a tie).
+      const int32_t j = best.index;
+      const double m = best.value;
+      key[j] = notAKey;
+      settledColumn[settledCount] = j;
+      settledCost[settledCount] = m;
+      ++settledCount;
+      if (columnMate[j] == -1) {
+        endColumn = j;
+        d = m;
+        break;
+      }
+      const int32_t i = columnMate[j];
+      best = relaxKeys<L>(rowOf(i), m, u[i], v, key, predecessor, j, columns);
+      const double x = (paddingCost + m) - u[i];
+      for (int32_t g = 0; g < count; ++g) {
+        const double t = x - groups[g].value;
+        if (groups[g].front < n && groups[g].cost > t) {
+          groups[g].cost = t;
+          groups[g].predecessor = j;
+        }
+      }
+      continue;
+    }
+    Group& group = groups[cheapest];
+    const int32_t k = group.front;
+    const double level = group.cost;
+    if (!runs.empty() && runs.back().group == cheapest && runs.back().cost == level &&
+        runs.back().predecessor == group.predecessor && nextMember(cheapest, runs.back().to + 1) == k) {
+      runs.back().to = k;
+    } else {
+      if (runs.size() == runCapacity) return -1;
+      runs.push_back({cheapest, k, k, level, group.predecessor});
+    }
+    group.front = nextMember(cheapest, k + 1);
+    if (columnMate[k] == -1) {
+      endColumn = k;
+      d = level;
+      break;
+    }
+    const int32_t i = columnMate[k];
+    best = relaxKeys<L>(rowOf(i), level, u[i], v, key, predecessor, k, columns);
+    const double x = (paddingCost + level) - u[i];
+    for (int32_t g = 0; g < count; ++g) {
+      const double t = x - groups[g].value;
+      if (groups[g].front < n && groups[g].cost > t) {
+        groups[g].cost = t;
+        groups[g].predecessor = k;
+      }
+    }
+  }
+
+  // The potentials (mates before the flip), as the method updates them.
+  for (int32_t q = 0; q < settledCount; ++q) {
+    const int32_t k = settledColumn[q];
+    if (k == endColumn) continue;
+    const double before = v[k];
+    const double delta = settledCost[q] - d;
+    v[k] = v[k] + delta;
+    u[columnMate[k]] = u[columnMate[k]] - delta;
+    if (v[k] > before) {
+      const double up = std::nextafter(v[k] - before, infinity);
+      rise = up > rise ? up : rise;
+    }
+    const double magnitude = v[k] < 0.0 ? -v[k] : v[k];
+    vLargest = magnitude > vLargest ? magnitude : vLargest;
+  }
+  // The flip reads each padding column's predecessor from its range, with
+  // the groups as the search saw them: the path first.
+  auto paddingPredecessor = [&](int32_t k) {
+    for (const FiniteTallStorage::Run& run : runs)
+      if (run.group == groupOf[k] && run.from <= k && k <= run.to) return run.predecessor;
+    return -1;  // not reached: every settled padding column lies in a range
+  };
+  for (const FiniteTallStorage::Run& run : runs) {
+    const double delta = run.cost - d;
+    if (delta == 0.0) continue;  // leaves every potential of the range as a number
+    for (int32_t k = run.from; k <= run.to; ++k) {
+      if (groupOf[k] != run.group || k == endColumn) continue;
+      v[k] = v[k] + delta;
+      u[columnMate[k]] = u[columnMate[k]] - delta;
+    }
+  }
+  u[s] = u[s] + d;
+  int32_t j = endColumn;
+  for (;;) {
+    const int32_t p = j < columns ? predecessor[j] : paddingPredecessor(j);
+    if (p < 0) break;
+    columnMate[j] = columnMate[p];
+    rowMate[columnMate[j]] = j;
+    j = p;
+  }
+  columnMate[j] = s;
+  rowMate[s] = j;
+  settledReal = settledCount;
+  return endColumn;
+}
 
 template <int L>
 SOLVER_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage,
@@ -180,115 +349,149 @@ SOLVER_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedC
   int32_t startRow = 0;
   int64_t workSinceOffer = 0;
   int64_t lastWork = 0;
+  bool byGroupsNext = false;  // the padding columns have more than one potential
+  int64_t byGroupsSearches = 0;
+  const int32_t firstPaired = pairedCount;
   while (pairedCount < n) {
     offerToStop(stop, workSinceOffer, lastWork);
     while (rowMate[startRow] != -1) ++startRow;
     const int32_t s = startRow;
     const double us = u[s];
-    if (unsafe > 0 || !inRange(us)) break;
+    if (!inRange(us)) break;
     double g = (paddingCost - us) - vPad;
     if (!(std::fabs(g) <= levelLimit)) break;
-    if (!(vLargest <= vMax) || !(rho <= 0.5 * tau)) {
+    bool byGroups = byGroupsNext || unsafe > 0;
+    if (!byGroups && (!(vLargest <= vMax) || !(rho <= 0.5 * tau))) {
       rebuild();
-      if (unsafe > 0) break;
+      byGroups = unsafe > 0;
     }
-    Cheapest best = startKeys<L>(rowOf(s), us, v, key, predecessor, columns);
-    int32_t paddingPredecessor = -1;
-    int32_t settledCount = 0;
-    bool walking = false;  // a padding column was selected
-    bool runs = true;
-    std::size_t keep = 0;
-    std::size_t at = 0;
-    for (;;) {
-      if (best.index >= 0 && !(best.value > g)) {
-        const int32_t j = best.index;
-        const double m = best.value;
-        const int32_t i = columnMate[j];
-        const double ui = u[i];
-        if (!inRange(m) || !inRange(ui)) {
-          runs = false;
-          break;
-        }
-        const double t = ((paddingCost + m) - ui) - vPad;
-        if (g > t) {
-          if (walking) {
-            runs = false;  // the padding columns would fall below g
-            break;
-          }
-          g = t;
-          paddingPredecessor = j;
-          if (!(std::fabs(g) <= levelLimit)) {
+    if (!byGroups) {
+      Cheapest best = startKeys<L>(rowOf(s), us, v, key, predecessor, columns);
+      int32_t paddingPredecessor = -1;
+      int32_t settledCount = 0;
+      bool walking = false;  // a padding column was selected
+      bool runs = true;
+      bool fallsBelow = false;
+      std::size_t keep = 0;
+      std::size_t at = 0;
+      for (;;) {
+        if (best.index >= 0 && !(best.value > g)) {
+          const int32_t j = best.index;
+          const double m = best.value;
+          const int32_t i = columnMate[j];
+          const double ui = u[i];
+          if (!inRange(m) || !inRange(ui)) {
             runs = false;
             break;
           }
+          const double t = ((paddingCost + m) - ui) - vPad;
+          if (g > t) {
+            if (walking) {
+              runs = false;  // the padding columns would fall below g
+              fallsBelow = true;
+              break;
+            }
+            g = t;
+            paddingPredecessor = j;
+            if (!(std::fabs(g) <= levelLimit)) {
+              runs = false;
+              break;
+            }
+          }
+          key[j] = notAKey;
+          settledColumn[settledCount] = j;
+          settledCost[settledCount] = m;
+          ++settledCount;
+          best = relaxKeys<L>(rowOf(i), m, ui, v, key, predecessor, j, columns);
+          continue;
         }
-        key[j] = notAKey;
-        settledColumn[settledCount] = j;
-        settledCost[settledCount] = m;
-        ++settledCount;
-        best = relaxKeys<L>(rowOf(i), m, ui, v, key, predecessor, j, columns);
+        // The padding level: the next watched padding column, all the others
+        // before firstFree passed over.
+        walking = true;
+        if (at == watched.size() || settledCount == columns) break;
+        const int32_t p = watched[at++];
+        ++looked;
+        const int32_t i = columnMate[p];
+        const double* r = rowOf(i);
+        best = relaxKeys<L>(r, g, u[i], v, key, predecessor, p, columns);
+        if (watchedRow(i, r)) watched[keep++] = p;
+      }
+      for (; at < watched.size(); ++at) watched[keep++] = watched[at];
+      watched.resize(keep);
+      if (!runs) {
+        if (!fallsBelow) break;
+        byGroups = true;  // nothing changed yet: the search is made by groups
+      }
+      if (!byGroups) {
+        // The search ends at firstFree with d = g.
+        const double d = g;
+        double rise = 0.0;
+        for (int32_t q = 0; q < settledCount; ++q) {
+          const int32_t k = settledColumn[q];
+          const double before = v[k];
+          v[k] = v[k] + (settledCost[q] - d);
+          const int32_t i = columnMate[k];
+          u[i] = u[i] - (settledCost[q] - d);
+          if (v[k] > before) {
+            const double up = std::nextafter(v[k] - before, infinity);
+            rise = up > rise ? up : rise;
+          }
+          const double magnitude = v[k] < 0.0 ? -v[k] : v[k];
+          vLargest = magnitude > vLargest ? magnitude : vLargest;
+        }
+        // rho is kept at or above the true rises: each step rounded up.
+        if (rise > 0.0) rho = std::nextafter(rho + rise, infinity);
+        u[s] = u[s] + d;
+        const int32_t endColumn = firstFree;
+        int32_t j = endColumn;
+        for (;;) {
+          const int32_t p = j < columns ? predecessor[j] : paddingPredecessor;
+          if (p < 0) break;
+          columnMate[j] = columnMate[p];
+          rowMate[columnMate[j]] = j;
+          // A padding column on the path takes another row, which must be safe;
+          // the column is watched already (its row brought a real column down).
+          if (j >= columns && j != endColumn && !safe(columnMate[j])) ++unsafe;
+          j = p;
+        }
+        columnMate[j] = s;
+        rowMate[s] = j;
+        if (j >= columns && j != endColumn && !safe(s)) ++unsafe;
+        ++pairedCount;
+        lastWork = int64_t{columns} * (1 + settledCount + static_cast<int64_t>(at));
+        if (counters) {
+          ++counters->searches;
+          ++counters->finiteSearches;
+          counters->realSelections += settledCount;
+        }
+        while (firstFree < n && columnMate[firstFree] != -1) ++firstFree;
+        const int32_t arrived = columnMate[endColumn];
+        if (!safe(arrived)) ++unsafe;
+        if (watchedRow(arrived, rowOf(arrived))) watched.push_back(endColumn);
         continue;
       }
-      // The padding level: the next watched padding column, all the others
-      // before firstFree passed over.
-      walking = true;
-      if (at == watched.size() || settledCount == columns) break;
-      const int32_t p = watched[at++];
-      ++looked;
-      const int32_t i = columnMate[p];
-      const double* r = rowOf(i);
-      best = relaxKeys<L>(r, g, u[i], v, key, predecessor, p, columns);
-      if (watchedRow(i, r)) watched[keep++] = p;
     }
-    for (; at < watched.size(); ++at) watched[keep++] = watched[at];
-    watched.resize(keep);
-    if (!runs) break;
-
-    // The search ends at firstFree with d = g.
-    const double d = g;
+    // The search by groups, as the method makes it; back to the searches
+    // above once every padding column has one potential again.
+    if (byGroupsSearches > 16 + (pairedCount - firstPaired) / 8) break;  // too many: the grouped searches pay
     double rise = 0.0;
-    for (int32_t q = 0; q < settledCount; ++q) {
-      const int32_t k = settledColumn[q];
-      const double before = v[k];
-      v[k] = v[k] + (settledCost[q] - d);
-      const int32_t i = columnMate[k];
-      u[i] = u[i] - (settledCost[q] - d);
-      if (v[k] > before) {
-        const double up = std::nextafter(v[k] - before, infinity);
-        rise = up > rise ? up : rise;
-      }
-      const double magnitude = v[k] < 0.0 ? -v[k] : v[k];
-      vLargest = magnitude > vLargest ? magnitude : vLargest;
-    }
-    // rho is kept at or above the true rises: each step rounded up.
+    int32_t settledReal = 0;
+    const int32_t endColumn = searchByGroups<L>(problem, s, storage, rise, vLargest, settledReal);
+    if (endColumn < 0) break;
+    ++byGroupsSearches;
     if (rise > 0.0) rho = std::nextafter(rho + rise, infinity);
-    u[s] = u[s] + d;
-    const int32_t endColumn = firstFree;
-    int32_t j = endColumn;
-    for (;;) {
-      const int32_t p = j < columns ? predecessor[j] : paddingPredecessor;
-      if (p < 0) break;
-      columnMate[j] = columnMate[p];
-      rowMate[columnMate[j]] = j;
-      // A padding column on the path takes another row, which must be safe;
-      // the column is watched already (its row brought a real column down).
-      if (j >= columns && j != endColumn && !safe(columnMate[j])) ++unsafe;
-      j = p;
-    }
-    columnMate[j] = s;
-    rowMate[s] = j;
-    if (j >= columns && j != endColumn && !safe(s)) ++unsafe;
     ++pairedCount;
-    lastWork = int64_t{columns} * (1 + settledCount + static_cast<int64_t>(at));
+    lastWork = int64_t{n} * (1 + settledReal);
     if (counters) {
       ++counters->searches;
       ++counters->finiteSearches;
-      counters->realSelections += settledCount;
+      ++counters->finiteByGroups;
+      counters->realSelections += settledReal;
     }
     while (firstFree < n && columnMate[firstFree] != -1) ++firstFree;
-    const int32_t arrived = columnMate[endColumn];
-    if (!safe(arrived)) ++unsafe;
-    if (watchedRow(arrived, rowOf(arrived))) watched.push_back(endColumn);
+    byGroupsNext = false;
+    for (int32_t k = columns; k < n && !byGroupsNext; ++k) byGroupsNext = !(v[k] == vPad);
+    if (!byGroupsNext) rebuild();
   }
   if (counters) counters->finiteLooked += looked;
   return pairedCount;
@@ -318,11 +521,14 @@ FiniteTallStorage obtainFiniteTallStorage(int32_t rows, int32_t columns) {
   s.settledCost.resize(N);
   s.settledColumn.resize(N);
   s.watched.reserve(static_cast<std::size_t>(rows));
+  s.groupOf.resize(static_cast<std::size_t>(rows - columns));
+  s.runs.reserve(runCapacity);
   return s;
 }
 
 double finiteTallStorageBytes(double rows, double columns) {
-  return columns * (2.0 * sizeof(double) + 2.0 * sizeof(int32_t)) + rows * sizeof(int32_t);
+  return columns * (2.0 * sizeof(double) + 2.0 * sizeof(int32_t)) + rows * (sizeof(int32_t) + sizeof(uint8_t)) +
+         runCapacity * sizeof(FiniteTallStorage::Run);
 }
 
 int32_t solveTallFinite(SolverInstructionSet isa, const TallProblem& problem, int32_t pairedCount,

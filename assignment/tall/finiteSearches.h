@@ -25,6 +25,18 @@ struct FiniteTallStorage {
   std::vector<double> settledCost;     // the path costs of the real columns settled in a search
   std::vector<int32_t> settledColumn;  // those columns, in the order they were settled
   std::vector<int32_t> watched;        // padding columns whose row is near a real column, in index order
+  // For the searches made one padding column at a time (while the padding
+  // columns have more than one potential): each one's group of potential,
+  // and the ranges settled in a search.
+  std::vector<uint8_t> groupOf;
+  struct Run {
+    int32_t group;
+    int32_t from;  // first column
+    int32_t to;    // last column
+    double cost;
+    int32_t predecessor;
+  };
+  std::vector<Run> runs;
   // Read once, by the first call: whether every cost is finite, and the
   // largest magnitude.
   bool costsRead = false;

@@ -46,6 +46,7 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
     all.finiteLooked += c.finiteLooked;
     all.returnedAtOneGroup += c.returnedAtOneGroup;
     all.paddingSelections += c.paddingSelections;
+    all.finiteByGroups += c.finiteByGroups;
   }
   return all;
 }
@@ -81,16 +82,34 @@ TEST(TallFiniteSearches, AgreeWithThePlainPathOnEveryKind) {
   EXPECT_GT(all.finiteLooked, 0);
 }
 
-// Larger matrices of uniform costs: the searches of finite costs take most
-// searches, and with few real columns the grouped searches take the state
-// where they stop and give it back.
-TEST(TallFiniteSearches, HandTheStateToTheGroupedSearchesAndTakeItBack) {
+// Larger matrices of uniform costs: the searches of finite costs take every
+// search, those by groups among them when a padding row's relaxation splits
+// the padding columns' potential.
+TEST(TallFiniteSearches, SearchByGroupsWhenThePaddingPotentialSplits) {
   std::mt19937 random(17u);
   TallCounters all;
   for (const Shape& shape : std::vector<Shape>{{3000, 4, 1}, {2000, 8, 1}, {1200, 24, 1}, {800, 60, 1}}) {
     SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.columns));
     const TallCounters c = expectAgrees(costkinds::drawCosts(Kind::uniform, shape.rows, shape.columns, random),
                                         shape.rows, shape.columns, false);
+    EXPECT_EQ(c.finiteSearches, c.searches);
+    all.finiteByGroups += c.finiteByGroups;
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(all.finiteByGroups, 0);
+}
+
+// A row potential out of the range their argument covers stops them; the
+// grouped searches take the state and give it back.
+TEST(TallFiniteSearches, HandTheStateToTheGroupedSearchesAndTakeItBack) {
+  std::mt19937 random(23u);
+  TallCounters all;
+  for (const Shape& shape : std::vector<Shape>{{500, 4, 1}, {400, 8, 1}, {300, 20, 1}}) {
+    SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.columns));
+    std::vector<double> cost = costkinds::drawCosts(Kind::uniform, shape.rows, shape.columns, random);
+    for (int32_t j = 0; j < shape.columns; ++j)
+      cost[static_cast<std::size_t>(shape.rows / 2) + static_cast<std::size_t>(j) * shape.rows] = -2e7;
+    const TallCounters c = expectAgrees(cost, shape.rows, shape.columns, true);
     EXPECT_GT(c.finiteSearches, 0);
     all.returnedAtOneGroup += c.returnedAtOneGroup;
     all.paddingSelections += c.paddingSelections;
