@@ -1,5 +1,6 @@
 #include "finiteSearches.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -200,7 +201,7 @@ SOLVER_INLINE int32_t searchByGroups(const TallProblem& problem, int32_t s, Fini
         runs.back().predecessor == group.predecessor && nextMember(cheapest, runs.back().to + 1) == k) {
       runs.back().to = k;
     } else {
-      if (runs.size() == runCapacity) return -1;
+      if (runs.size() == runs.capacity()) return -1;
       runs.push_back({cheapest, k, k, level, group.predecessor});
     }
     group.front = nextMember(cheapest, k + 1);
@@ -522,7 +523,7 @@ FiniteTallStorage obtainFiniteTallStorage(int32_t rows, int32_t columns) {
   s.settledColumn.resize(N);
   s.watched.reserve(static_cast<std::size_t>(rows));
   s.groupOf.resize(static_cast<std::size_t>(rows - columns));
-  s.runs.reserve(runCapacity);
+  s.runs.reserve(std::min(runCapacity, static_cast<std::size_t>(rows - columns) + 1));
   return s;
 }
 
