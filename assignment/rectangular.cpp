@@ -44,7 +44,10 @@
 //     reads the block once from memory (and what of it the second look
 //     needs) and obtains only the potentials and the two index arrays.
 //  3. The searches of search.cpp, on the copy with its padding implicit;
-//     then the assignment matrix is cleared again.
+//     then the assignment matrix is cleared again.  A tall matrix takes the
+//     tall solver (tall/) first, below in solveAndReport: its exact searches
+//     (small whole numbers) and those of one real column read the block in
+//     place without a copy.
 //  4. The report reads the block in place.
 //
 // The greedy start column by column.  The method pairs row after row, each
@@ -66,10 +69,14 @@
 // two doubles and an integer per tile (released before anything else is
 // obtained); then, only when a search runs,
 // pathCost, predecessor and settled (n each) and the searches' own storage
-// (at most an eighth of the matrix; search.h).  All of it is released on
-// return, normal or by exception.  Every request comes before the copy into
-// the assignment matrix, so a failed one leaves both outputs as the caller
-// made them.
+// (at most an eighth of the matrix; search.h).  A tall matrix obtains, in
+// place of these, the tall solver's own storage (a few entries per real
+// column, room for a padding column per row in a list and a byte per row),
+// and the arrays above and the grouped searches' storage only when its
+// first searches stop.  All of it is released on return, normal or by
+// exception.  Every request comes before the copy into the assignment
+// matrix, or, when it comes after, clears the copy away before a failure
+// goes on, so a failed one leaves both outputs as the caller made them.
 
 namespace {
 

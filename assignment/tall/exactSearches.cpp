@@ -224,9 +224,13 @@ SOLVER_INLINE bool smallWholeNumbers(const double* x, int64_t count) {
   if constexpr (L > 1) {
     const Doubles<L> limit = splat<L>(wholeNumberLimit);
     const Doubles<L> rounder = splat<L>(6755399441055744.0);  // as in isSmallWholeNumber
+    const Doubles<L> zero = splat<L>(0.0);
+    // Not a small whole number: too large, or changed by the rounding (NaN
+    // included, which every comparison but != leaves out).
     auto notWhole = [&](int64_t at) SOLVER_LAMBDA {
       const Doubles<L> c = loadDoubles<L>(x + at);
-      return ~((c >= -limit) & (c <= limit) & (((c + rounder) - rounder) == c));
+      const Doubles<L> magnitude = c < zero ? -c : c;
+      return (magnitude > limit) | (((c + rounder) - rounder) != c);
     };
     for (; k + 4 * L <= count; k += 4 * L)
       if (anyLane<L>((notWhole(k) | notWhole(k + L)) | (notWhole(k + 2 * L) | notWhole(k + 3 * L)))) return false;
