@@ -15,6 +15,7 @@
 #include "tall/finiteSearches.h"
 #include "tall/singleColumnSearches.h"
 #include "tall/tallSolver.h"
+#include "workingBlock.h"
 
 // The method on the square matrix padded with paddingCost, without the
 // square.  Its padding is never stored: a padding row (when rows < columns)
@@ -39,16 +40,22 @@
 //     cleared before anything more is obtained.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
-//     rows), into the assignment matrix, which has just their size and is
-//     not needed until the report; a call whose greedy start pairs every row
-//     reads the block once from memory (and what of it the second look
-//     needs) and obtains only the potentials and the two index arrays.
+//     rows): for a matrix of at least 4 MiB into a block of their own
+//     (workingBlock.h: not zeroed, since the copy writes all of it, and on
+//     huge pages where the system offers them), for a smaller one into the
+//     assignment matrix, which has just their size and is not needed until
+//     the report.  A call whose greedy start pairs every row reads the block
+//     once from memory (and what of it the second look needs) and obtains
+//     only the potentials and the two index arrays.
 //  3. The searches of search.cpp, on the copy with its padding implicit;
-//     then the assignment matrix is cleared again.  A tall matrix takes the
-//     tall solver (tall/) first, below in solveAndReport: its exact searches
-//     (small whole numbers) and those of one real column read the block in
-//     place without a copy.
-//  4. The report reads the block in place.
+//     then a small assignment matrix is cleared again.  A tall matrix takes
+//     the tall solver (tall/) first, below in solveAndReport: its exact
+//     searches (small whole numbers) and those of one real column read the
+//     block in place without a copy.
+//  4. The report reads the block in place and writes the pairs' 1.0 into the
+//     assignment matrix.  A large one is written nowhere else but in the
+//     set-up's bounds, cleared at once: a caller's zeros are often pages the
+//     system has not handed out yet, which cost nothing until touched.
 //
 // The greedy start column by column.  The method pairs row after row, each
 // row taking the lowest-numbered free column whose reduced cost is tight.
@@ -68,15 +75,18 @@
 // (n = max(rows, columns) entries each); with more than one tile of rows,
 // two doubles and an integer per tile (released before anything else is
 // obtained); then, only when a search runs,
-// pathCost, predecessor and settled (n each) and the searches' own storage
-// (at most an eighth of the matrix; search.h).  A tall matrix obtains, in
+// pathCost, predecessor and settled (n each), the searches' own storage
+// (at most an eighth of the matrix; search.h), and, for a matrix of at least
+// 4 MiB, the copy into rows (the matrix's size).  A tall matrix obtains, in
 // place of these, the tall solver's own storage (a few entries per real
 // column, room for a padding column per row in a list and a byte per row),
 // and the arrays above and the grouped searches' storage only when its
 // first searches stop.  All of it is released on return, normal or by
-// exception.  Every request comes before the copy into the assignment
-// matrix, or, when it comes after, clears the copy away before a failure
-// goes on, so a failed one leaves both outputs as the caller made them.
+// exception.  No request comes while the set-up's bounds are in the
+// assignment matrix; every request comes before the copy into rows, or,
+// when it comes after, clears a copy in the assignment matrix away before a
+// failure goes on, so a failed one leaves both outputs as the caller made
+// them.
 
 namespace {
 
@@ -314,11 +324,19 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
       const bool finite = tallPath && columns > 1 && columns <= finiteColumnsMost;
       FiniteTallStorage finiteStorage = finite ? obtainFiniteTallStorage(rows, columns) : FiniteTallStorage{};
       if (!tallPath) obtainTheRest();
-      // The copy into rows is made in the assignment matrix, which has exactly
-      // its size and whose zeros are only needed at the end: the call needs no
-      // storage for it (and no fresh memory to fault in), and the matrix is
-      // cleared again before the pairs are written.
-      double* rowMajor = assignmentMatrix;
+      // The costs copied into rows.  A matrix of at least hugePagesFromBytes
+      // has them in a block of its own, on huge pages where the system offers
+      // them, and the assignment matrix keeps the caller's zeros: a large one
+      // is often made of pages the system has not handed out yet, which the
+      // copy would fault in one by one and the call would have to clear again.
+      // A smaller matrix takes the copy itself, in the cache, and is cleared
+      // again before the pairs are written: a block of its own would cost more
+      // (the allocator tends to give freed blocks of this size back to the
+      // system, and the next call faults their pages in again).
+      const bool copyOfItsOwn = cells * sizeof(double) >= hugePagesFromBytes;
+      const WorkingBlock copy =
+          copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
+      double* rowMajor = copyOfItsOwn ? static_cast<double*>(copy.get()) : assignmentMatrix;
       const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
       TallProblem problem{rowMajor,         rows,           columns,
                           rowPotential.data(), columnPotential.data(), rowMate.data(),
@@ -333,7 +351,7 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
           try {
             obtainTheRest();
           } catch (...) {
-            std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+            if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
             throw;
           }
         }
@@ -357,7 +375,7 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
         if (paired < n)
           searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
       }
-      std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+      if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
     }
   }
 

@@ -157,7 +157,9 @@ SOLVER_INLINE int32_t shortestAugmentingPath(Searching& s, int32_t startRow) {
 // Keeps the reduced costs of all paired cells at zero once the path is
 // flipped.  Only the settled columns other than endColumn, the rows paired
 // with them (read from columnMate before the flip) and startRow change.
-void updatePotentials(Searching& s, int32_t startRow, int32_t endColumn) {
+// Inlined into each copy, as flipPath is: both run once per search
+// (solverLanes.h, SOLVER_CALLED_FROM_COPIES).
+SOLVER_INLINE void updatePotentials(Searching& s, int32_t startRow, int32_t endColumn) {
   const SolverArrays& a = s.arrays;
   const bool tracking = s.ties && s.records.capacity > 0;
   const double d = a.pathCost[endColumn];
@@ -180,7 +182,7 @@ void updatePotentials(Searching& s, int32_t startRow, int32_t endColumn) {
 
 // Walks the path back from endColumn: every row on it moves one column
 // further along, and startRow takes the first column of the path.
-void flipPath(const SolverArrays& a, int32_t startRow, int32_t endColumn) {
+SOLVER_INLINE void flipPath(const SolverArrays& a, int32_t startRow, int32_t endColumn) {
   int32_t j = endColumn;
   while (a.predecessor[j] >= 0) {
     const int32_t p = a.predecessor[j];
@@ -195,7 +197,7 @@ void flipPath(const SolverArrays& a, int32_t startRow, int32_t endColumn) {
 // The groups of padding columns at the start: every padding column in group
 // 0, at the potential step 3 gave them all; every summary and row to be
 // taken.
-void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
+SOLVER_CALLED_FROM_COPIES void startGroups(Searching& s, const ScratchLayout& layout, uint64_t* storage) {
   PaddingGroups& p = s.groups;
   const int32_t realRows = s.rows.realRows;
   const int32_t realColumns = s.rows.realColumns;

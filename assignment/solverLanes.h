@@ -39,6 +39,25 @@
 #define SOLVER_INLINE [[gnu::always_inline]] inline
 #define SOLVER_LAMBDA __attribute__((always_inline))
 
+// A plain function of the same source file that the copies call rather than
+// inline.  A copy leaves the upper halves of the vector registers in use,
+// and they must be cleared (vzeroupper) before plain code runs, or every
+// later SSE instruction of the host is slowed.  GCC (12 at least) clears
+// them before a call only when the callee may clobber every vector register;
+// for a callee in the same file, its interprocedural register allocation
+// knows better and leaves the clearing out, yet it still counts the upper
+// halves as clear once the callee returns, so the copy returns with them in
+// use.  Keeping the callee out of interprocedural analysis makes the call an
+// ordinary one, cleared before.  (Clang clears before every call.)  What the
+// copies call once per search is inlined into them instead (SOLVER_INLINE):
+// an ordinary call there would also cost the copy its vector registers each
+// time.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SOLVER_CALLED_FROM_COPIES __attribute__((noipa))
+#else
+#define SOLVER_CALLED_FROM_COPIES
+#endif
+
 // Vectors never cross a call between differently compiled functions: the
 // warning that passing them would depend on the instruction set does not
 // apply.
