@@ -54,18 +54,27 @@ void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, i
 struct TallCounters;
 enum class SolverInstructionSet;
 
-// Which searches a tall matrix takes: the tall solver (tall/tallSolver.h) or
-// the general searches with their own padding shortcuts; automatic is the
-// choice calls make (tallSolverTakes).
-enum class TallPath { automatic, tallSolver, generalSearch };
+// Which searches a tall matrix takes.  tallSolver: the tall solver, with
+// its exact searches when every cost is a whole number within
+// wholeNumberLimit (tall/exactSearches.h) and its grouped searches otherwise
+// (tall/tallSolver.h); groupedSearches: the grouped ones whatever the costs;
+// generalSearch: the general searches with their own padding shortcuts;
+// automatic: the choice calls make (the exact searches for whole numbers,
+// else the grouped ones where tallSolverTakes, else the general searches).
+enum class TallPath { automatic, tallSolver, groupedSearches, generalSearch };
 
-// Whether calls give a rows-by-columns matrix to the tall solver.
+// Whether calls give a rows-by-columns matrix whose costs are not all small
+// whole numbers to the tall solver's grouped searches from the start.
 bool tallSolverTakes(int32_t rows, int32_t columns);
+
+// Whether a call may give a rows-by-columns matrix to the tall solver's
+// grouped searches at some point (when its first searches stop).
+bool tallSolverMayGroup(int32_t rows, int32_t columns);
 
 // assignRectangular with a given copy of the passes and tall path; counters,
 // when not null, are filled by the tall solver, and tallGroupLimit, when
-// positive, caps the groups it keeps (so that tests reach its hand-over to
-// the general searches).  For tests and measurements.
+// positive, caps the groups its grouped searches keep (so that tests reach
+// their hand-over to the general searches).  For tests and measurements.
 void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
                                    int32_t columns, double* assignmentMatrix, double* totalCost,
                                    TallCounters* counters, int32_t tallGroupLimit = 0);

@@ -126,14 +126,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             "assignment differs from the plain path's");
     require(sameDouble(total, expectedTotal), "total differs from the plain path's");
     if (rows > columns) {
-      // The tall solver, whichever shapes calls give it.
-      std::unique_ptr<double[]> tall(new double[count]());
-      double tallTotal = -1.0;
-      assignRectangularWithTallPath(isa, TallPath::tallSolver, cost.get(), rows, columns, tall.get(), &tallTotal,
-                                    nullptr);
-      require(std::equal(tall.get(), tall.get() + count, expected.get()),
-              "the tall solver's assignment differs from the plain path's");
-      require(sameDouble(tallTotal, expectedTotal), "the tall solver's total differs from the plain path's");
+      // The tall solver, whichever shapes calls give it: its exact searches
+      // (whole numbers) or its grouped ones, and the grouped ones whatever
+      // the costs.
+      for (const TallPath path : {TallPath::tallSolver, TallPath::groupedSearches}) {
+        std::unique_ptr<double[]> tall(new double[count]());
+        double tallTotal = -1.0;
+        assignRectangularWithTallPath(isa, path, cost.get(), rows, columns, tall.get(), &tallTotal, nullptr);
+        require(std::equal(tall.get(), tall.get() + count, expected.get()),
+                "the tall solver's assignment differs from the plain path's");
+        require(sameDouble(tallTotal, expectedTotal), "the tall solver's total differs from the plain path's");
+      }
     }
   }
 
