@@ -11,6 +11,9 @@
 #include "solverInstructionSet.h"
 #include "startPasses.h"
 #include "startTiles.h"
+#include "tall/exactSearches.h"
+#include "tall/finiteSearches.h"
+#include "tall/singleColumnSearches.h"
 #include "tall/tallSolver.h"
 #include "workingBlock.h"
 
@@ -45,7 +48,10 @@
 //     once from memory (and what of it the second look needs) and obtains
 //     only the potentials and the two index arrays.
 //  3. The searches of search.cpp, on the copy with its padding implicit;
-//     then a small assignment matrix is cleared again.
+//     then a small assignment matrix is cleared again.  A tall matrix takes
+//     the tall solver (tall/) first, below in solveAndReport: its exact
+//     searches (small whole numbers) and those of one real column read the
+//     block in place without a copy.
 //  4. The report reads the block in place and writes the pairs' 1.0 into the
 //     assignment matrix.  A large one is written nowhere else but in the
 //     set-up's bounds, cleared at once: a caller's zeros are often pages the
@@ -70,17 +76,40 @@
 // two doubles and an integer per tile (released before anything else is
 // obtained); then, only when a search runs,
 // pathCost, predecessor and settled (n each), the searches' own storage
-// (at most an eighth of the matrix; search.h), for a matrix with one real
-// column the tall solver's (tall/tallSolver.h), and, for a matrix of at
-// least 4 MiB, the copy into rows (the matrix's size).  All of it is
-// released on return, normal or by exception.
-// No request comes while the set-up's bounds are in the assignment matrix,
-// and all come before the report, so a failed one leaves both outputs as the
-// caller made them.
+// (at most an eighth of the matrix; search.h), and, for a matrix of at least
+// 4 MiB, the copy into rows (the matrix's size).  A tall matrix obtains, in
+// place of these, the tall solver's own storage (a few entries per real
+// column, room for a padding column per row in a list and a byte per row),
+// and the arrays above and the grouped searches' storage only when its
+// first searches stop.  All of it is released on return, normal or by
+// exception.  No request comes while the set-up's bounds are in the
+// assignment matrix; every request comes before the copy into rows, or,
+// when it comes after, clears a copy in the assignment matrix away before a
+// failure goes on, so a failed one leaves both outputs as the caller made
+// them.  When the pairs are reported as index lists there is no assignment
+// matrix: the tiles' bounds then get storage of their own, released before
+// anything else is obtained, and the copy into rows always has a block of
+// its own.
 
 namespace {
 
 using startpasses::tightTolerance;
+
+// When the tall solver's searches of finite costs stop, its grouped searches
+// take the state of a matrix with at most this many real columns, and the
+// general searches that of a wider one.  Measured in one process (uniform
+// costs): with 4 to 32 real columns the grouped searches, handing the state
+// back, are 3 to 10 times faster than the general searches; with 50 to 200
+// the general searches are 1.3 to 15 times faster.
+constexpr int32_t groupedColumnsMost = 32;
+
+// The tall solver's searches of finite costs take matrices of costs that are
+// not all small whole numbers with at most this many real columns; wider
+// ones go to the general searches, which are faster there (measured in one
+// process on uniform costs: 3000 x 100 and 2000 x 200 about 1.5 to 2 times,
+// 5000 x 500 about 4 times, where each search selects most real columns at
+// the padding level, as the method must when the level's ties may round).
+constexpr int32_t finiteColumnsMost = 64;
 
 // Steps 2, 3 and 5 on the block; returns the number of pairs made.  With
 // more than one tile of rows, the columns' second look reads only the tiles
@@ -226,12 +255,25 @@ bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t r
   }
 }
 
+// Where solveAndReport puts the reported pairs: into the caller's
+// zero-filled 0/1 matrix, which is also the set-up's and (when small) the
+// searches' scratch, or, with no matrix, as two index lists, the scratch then
+// obtained here for as long as it is needed (the tiles' bounds only during
+// the set-up, the copy into rows only when a search runs).
+struct PairsOut {
+  double* assignmentMatrix;
+  int32_t* pairRows;
+  int32_t* pairColumns;
+  int32_t* pairCount;
+};
+
 void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows, int32_t columns,
-                    double* assignmentMatrix, double* totalCost, TallCounters* counters,
+                    const PairsOut& out, double* totalCost, TallCounters* counters,
                     int32_t tallGroupLimit, const StopRequest& stop) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
+  double* const assignmentMatrix = out.assignmentMatrix;
 
   std::vector<double> rowPotential(size, 0.0);
   std::vector<double> columnPotential(size, 0.0);
@@ -239,86 +281,182 @@ void solveAndReport(SolverInstructionSet isa, TallPath path, const double* cost,
   std::vector<int32_t> columnMate(size, -1);
   // The tiles' least costs are kept in the assignment matrix, which holds
   // them (columns x tiles <= rows x columns) and is not needed until the
-  // report; they are cleared before anything else is obtained.
-  const int32_t pairedCount = startFromBlockWith(isa, cost, rows, columns, n, rowPotential.data(),
-                                                 columnPotential.data(), rowMate.data(), columnMate.data(),
-                                                 assignmentMatrix);
-  if (rows > starttiles::tileRows)
-    std::fill(assignmentMatrix,
-              assignmentMatrix + 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(starttiles::tileCount(rows)),
-              0.0);
+  // report; they are cleared before anything else is obtained.  Without a
+  // matrix they get storage of their own, every entry written before it is
+  // read, released before anything else is obtained.
+  const std::size_t tileEntries =
+      rows > starttiles::tileRows
+          ? 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(starttiles::tileCount(rows))
+          : 0;
+  std::unique_ptr<double[]> ownTileStorage;
+  if (assignmentMatrix == nullptr && tileEntries > 0) ownTileStorage.reset(new double[tileEntries]);
+  const int32_t pairedCount =
+      startFromBlockWith(isa, cost, rows, columns, n, rowPotential.data(), columnPotential.data(), rowMate.data(),
+                         columnMate.data(), assignmentMatrix != nullptr ? assignmentMatrix : ownTileStorage.get());
+  if (assignmentMatrix != nullptr)
+    std::fill(assignmentMatrix, assignmentMatrix + tileEntries, 0.0);
+  else
+    ownTileStorage.reset();
 
-  if (pairedCount < n) {
-    // Everything the searches use is obtained first: from the copy on,
-    // nothing can fail.  The searches' own storage is obtained for the
-    // layout of whole numbers or of other costs, whichever takes more;
-    // untouched, it costs no memory.
-    std::vector<double> pathCost(size, 0.0);
-    std::vector<int32_t> predecessor(size, 0);
-    std::vector<int32_t> settled(size, 0);
-    const SearchScratch scratch = obtainSearchScratch(
-        std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
-    const bool tall = rows > columns && (path == TallPath::tallSolver ||
-                                         (path == TallPath::automatic && tallSolverTakes(rows, columns)));
-    TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
-    // The costs copied into rows.  A matrix of at least hugePagesFromBytes
-    // has them in a block of its own, on huge pages where the system offers
-    // them, and the assignment matrix keeps the caller's zeros: a large one
-    // is often made of pages the system has not handed out yet, which the
-    // copy would fault in one by one and the call would have to clear again.
-    // A smaller matrix takes the copy itself, in the cache, and is cleared
-    // again before the pairs are written: a block of its own would cost more
-    // (the allocator tends to give freed blocks of this size back to the
-    // system, and the next call faults their pages in again).
-    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    const bool copyOfItsOwn = cells * sizeof(double) >= hugePagesFromBytes;
-    const WorkingBlock copy = copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
-    double* rowMajor = copyOfItsOwn ? static_cast<double*>(copy.get()) : assignmentMatrix;
-    const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
-    CostRows costRows{nullptr, rowMajor, rows, columns, n};
-    const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
-                              pathCost.data(),     predecessor.data(),     settled.data()};
-    int32_t paired = pairedCount;
-    if (tall) {
-      const TallProblem problem{rowMajor,         rows,           columns,
-                                rowPotential.data(), columnPotential.data(), rowMate.data(),
-                                columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
-      paired = solveTall(problem, pairedCount, tallStorage, counters);
-      costRows.paddingColumnShortcuts = false;
+  const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  // Tall matrices take the tall solver.  Small whole numbers: its exact
+  // searches, which read the block in place and need only a few entries per
+  // real column (no copy, and the assignment matrix keeps its zeros).  Other
+  // costs: its searches of finite costs while they can (one real column has
+  // its own, in place; more read the copy into rows), then its grouped
+  // searches (for fewer real columns), which give the state back when every
+  // padding column has one potential again, and the general searches take
+  // what is left.
+  const bool tallPath = pairedCount < n && rows > columns && (path == TallPath::automatic || path == TallPath::tallSolver);
+  const bool exactTall = tallPath && allSmallWholeNumbersWith(isa, cost, static_cast<int64_t>(cells));
+  const ExactTallProblem inPlace{cost,           rows,          columns,          rowPotential.data(),
+                                 columnPotential.data(), rowMate.data(), columnMate.data()};
+  int32_t paired = pairedCount;
+  if (exactTall) {
+    ExactTallStorage storage = obtainExactTallStorage(columns);
+    paired = solveTallExact(isa, inPlace, pairedCount, storage, counters, stop);
+  } else if (pairedCount < n) {
+    SingleColumnStorage singleStorage;
+    if (tallPath && columns == 1) {
+      singleStorage = obtainSingleColumnStorage(rows);
+      paired = solveSingleColumn(inPlace, pairedCount, singleStorage, counters, stop);
     }
-    if (paired < n)
-      searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
-    if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+    if (paired < n) {
+      // What the searches use is obtained before the copy into rows, so that
+      // a failure leaves the outputs as the caller made them; for a tall
+      // matrix, what only the searches after the tall solver's first ones use
+      // is obtained after them, and the copy is cleared away before such a
+      // failure goes on.  The general searches' own storage is obtained for
+      // the layout of whole numbers or of other costs, whichever takes more;
+      // untouched, it costs no memory.
+      const bool grouped = rows > columns && ((tallPath && tallSolverMayGroup(rows, columns)) ||
+                                              path == TallPath::groupedSearches ||
+                                              (path == TallPath::automatic && tallSolverTakes(rows, columns)));
+      std::vector<double> pathCost;
+      std::vector<int32_t> predecessor;
+      std::vector<int32_t> settled;
+      SearchScratch scratch(nullptr, [](void*) {});
+      TallStorage tallStorage;
+      auto obtainTheRest = [&]() {
+        pathCost.assign(size, 0.0);
+        predecessor.assign(size, 0);
+        settled.assign(size, 0);
+        scratch = obtainSearchScratch(
+            std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
+        if (grouped) tallStorage = obtainTallStorage(rows, columns);
+      };
+      const bool finite = tallPath && columns > 1 && columns <= finiteColumnsMost;
+      FiniteTallStorage finiteStorage = finite ? obtainFiniteTallStorage(rows, columns) : FiniteTallStorage{};
+      if (!tallPath) obtainTheRest();
+      // The costs copied into rows.  A matrix of at least hugePagesFromBytes
+      // has them in a block of its own, on huge pages where the system offers
+      // them, and the assignment matrix keeps the caller's zeros: a large one
+      // is often made of pages the system has not handed out yet, which the
+      // copy would fault in one by one and the call would have to clear again.
+      // A smaller matrix takes the copy itself, in the cache, and is cleared
+      // again before the pairs are written: a block of its own would cost more
+      // (the allocator tends to give freed blocks of this size back to the
+      // system, and the next call faults their pages in again).
+      // Without a matrix the copy always has a block of its own, every entry
+      // written before it is read.
+      const bool copyOfItsOwn = assignmentMatrix == nullptr || cells * sizeof(double) >= hugePagesFromBytes;
+      const WorkingBlock copy =
+          copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
+      double* rowMajor = copyOfItsOwn ? static_cast<double*>(copy.get()) : assignmentMatrix;
+      const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
+      TallProblem problem{rowMajor,         rows,           columns,
+                          rowPotential.data(), columnPotential.data(), rowMate.data(),
+                          columnMate.data(),   tallGroupLimit > 0 ? tallGroupLimit : tallGroupCapacity};
+      auto tallSearches = [&](int32_t from) {
+        return columns == 1 ? solveSingleColumn(inPlace, from, singleStorage, counters, stop)
+                            : solveTallFinite(isa, problem, from, finiteStorage, counters, stop);
+      };
+      if (finite) paired = tallSearches(pairedCount);
+      if (paired < n) {
+        if (tallPath) {
+          try {
+            obtainTheRest();
+          } catch (...) {
+            if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+            throw;
+          }
+        }
+        CostRows costRows{nullptr, rowMajor, rows, columns, n};
+        const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
+                                  pathCost.data(),     predecessor.data(),     settled.data()};
+        if (grouped) {
+          // Back and forth while the tall solver's first searches make
+          // progress each time they get the state back.
+          problem.returnAtOneGroup = tallPath;
+          for (;;) {
+            paired = solveTall(problem, paired, tallStorage, counters, stop);
+            if (paired == n || !problem.returnAtOneGroup || tallStorage.handedOver) break;
+            const int32_t back = paired;
+            paired = tallSearches(back);
+            if (paired == n) break;
+            if (paired == back) problem.returnAtOneGroup = false;
+          }
+          costRows.paddingColumnShortcuts = false;
+        }
+        if (paired < n)
+          searchAll(costRows, arrays, paired, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa, stop);
+      }
+      if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+    }
   }
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the
   // padding columns out, so the comparison with paddingCost only meets input
   // elements.  Element (i, j) lies at i + j * rows, below 2^31.
   *totalCost = 0.0;
+  int32_t reported = 0;
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t j = rowMate[static_cast<std::size_t>(i)];
     if (j >= columns) continue;
     const int32_t position = i + j * rows;
     const double pairCost = cost[position];
     if (pairCost == paddingCost) continue;
-    assignmentMatrix[position] = 1.0;
+    if (assignmentMatrix != nullptr) {
+      assignmentMatrix[position] = 1.0;
+    } else {
+      out.pairRows[reported] = i;
+      out.pairColumns[reported] = j;
+    }
+    ++reported;
     *totalCost += pairCost;
   }
+  if (out.pairCount != nullptr) *out.pairCount = reported;
 }
 
 }  // namespace
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
                        double* totalCost, const StopRequest& stop) {
-  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost,
-                 nullptr, 0, stop);
+  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns,
+                 {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost, nullptr, 0, stop);
+}
+
+void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, int32_t* pairRows,
+                            int32_t* pairColumns, int32_t* pairCount, double* totalCost, const StopRequest& stop) {
+  solveAndReport(bestSolverInstructionSet(), TallPath::automatic, cost, rows, columns,
+                 {nullptr, pairRows, pairColumns, pairCount}, totalCost, nullptr, 0, stop);
 }
 
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
                             double* assignmentMatrix, double* totalCost, const StopRequest& stop) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, TallPath::automatic, cost, rows, columns, assignmentMatrix, totalCost, nullptr, 0, stop);
+  solveAndReport(isa, TallPath::automatic, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr},
+                 totalCost, nullptr, 0, stop);
+}
+
+void assignRectangularPairsUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
+                                 int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost,
+                                 const StopRequest& stop) {
+  if (!solverInstructionSetRuns(isa))
+    throw std::invalid_argument("assignRectangularPairs: this processor lacks that instruction set");
+  solveAndReport(isa, TallPath::automatic, cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount},
+                 totalCost, nullptr, 0, stop);
 }
 
 // The tall solver's jumps make a search's walk over the padding level cost
@@ -332,11 +470,13 @@ void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_
 // with one real column.
 bool tallSolverTakes(int32_t rows, int32_t columns) { return columns == 1 && rows > 1; }
 
+bool tallSolverMayGroup(int32_t rows, int32_t columns) { return rows > columns && columns <= groupedColumnsMost; }
+
 void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
                                    int32_t columns, double* assignmentMatrix, double* totalCost,
                                    TallCounters* counters, int32_t tallGroupLimit) {
   if (!solverInstructionSetRuns(isa))
     throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, path, cost, rows, columns, assignmentMatrix, totalCost, counters, tallGroupLimit,
-                 StopRequest{});
+  solveAndReport(isa, path, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost,
+                 counters, tallGroupLimit, StopRequest{});
 }

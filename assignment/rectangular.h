@@ -36,21 +36,45 @@
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
                        double* totalCost, const StopRequest& stop = StopRequest{});
 
+// The same assignment, reported as its pairs rather than as a 0/1 matrix:
+// for k below *pairCount, row pairRows[k] is paired with column
+// pairColumns[k], by the same rule and in ascending row order, and
+// *totalCost is the same sum.  pairRows and pairColumns hold at least
+// min(rows, columns) entries each.  Without a matrix to work in, the step
+// obtains a rows * columns block only when a search runs (for the copy of
+// the costs into rows), and for the set-up of more than 64 rows a 32nd of
+// that, released before anything else is obtained.  The outputs are written
+// last, after every request: when storage runs out they are left as they
+// were.  Nothing is written with rows or columns at 0 or below.  `stop` as
+// for assignRectangular; a stopped call writes no output.
+void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, int32_t* pairRows,
+                            int32_t* pairColumns, int32_t* pairCount, double* totalCost,
+                            const StopRequest& stop = StopRequest{});
+
 struct TallCounters;
 enum class SolverInstructionSet;
 
-// Which searches a tall matrix takes: the tall solver (tall/tallSolver.h) or
-// the general searches with their own padding shortcuts; automatic is the
-// choice calls make (tallSolverTakes).
-enum class TallPath { automatic, tallSolver, generalSearch };
+// Which searches a tall matrix takes.  tallSolver: the tall solver, with
+// its exact searches when every cost is a whole number within
+// wholeNumberLimit (tall/exactSearches.h) and its grouped searches otherwise
+// (tall/tallSolver.h); groupedSearches: the grouped ones whatever the costs;
+// generalSearch: the general searches with their own padding shortcuts;
+// automatic: the choice calls make (the exact searches for whole numbers,
+// else the grouped ones where tallSolverTakes, else the general searches).
+enum class TallPath { automatic, tallSolver, groupedSearches, generalSearch };
 
-// Whether calls give a rows-by-columns matrix to the tall solver.
+// Whether calls give a rows-by-columns matrix whose costs are not all small
+// whole numbers to the tall solver's grouped searches from the start.
 bool tallSolverTakes(int32_t rows, int32_t columns);
+
+// Whether a call may give a rows-by-columns matrix to the tall solver's
+// grouped searches at some point (when its first searches stop).
+bool tallSolverMayGroup(int32_t rows, int32_t columns);
 
 // assignRectangular with a given copy of the passes and tall path; counters,
 // when not null, are filled by the tall solver, and tallGroupLimit, when
-// positive, caps the groups it keeps (so that tests reach its hand-over to
-// the general searches).  For tests and measurements.
+// positive, caps the groups its grouped searches keep (so that tests reach
+// their hand-over to the general searches).  For tests and measurements.
 void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
                                    int32_t columns, double* assignmentMatrix, double* totalCost,
                                    TallCounters* counters, int32_t tallGroupLimit = 0);

@@ -31,6 +31,10 @@ SolverInstructionSet bestSolverInstructionSet();
 double optimalAssignmentUsing(SolverInstructionSet isa, const std::vector<std::vector<double>>& cost,
                               std::vector<int32_t>& rowMate, std::vector<int32_t>& columnMate);
 
-// assignRectangular (rectangular.h) with the given copy, likewise.
+// assignRectangular and assignRectangularPairs (rectangular.h) with the
+// given copy, likewise.
 void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
                             double* assignmentMatrix, double* totalCost, const StopRequest& stop = StopRequest{});
+void assignRectangularPairsUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
+                                 int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost,
+                                 const StopRequest& stop = StopRequest{});

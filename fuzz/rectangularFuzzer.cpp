@@ -126,15 +126,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             "assignment differs from the plain path's");
     require(sameDouble(total, expectedTotal), "total differs from the plain path's");
     if (rows > columns) {
-      // The tall solver, whichever shapes calls give it.
-      std::unique_ptr<double[]> tall(new double[count]());
-      double tallTotal = -1.0;
-      assignRectangularWithTallPath(isa, TallPath::tallSolver, cost.get(), rows, columns, tall.get(), &tallTotal,
-                                    nullptr);
-      require(std::equal(tall.get(), tall.get() + count, expected.get()),
-              "the tall solver's assignment differs from the plain path's");
-      require(sameDouble(tallTotal, expectedTotal), "the tall solver's total differs from the plain path's");
+      // The tall solver, whichever shapes calls give it: its exact searches
+      // (whole numbers) or its grouped ones, and the grouped ones whatever
+      // the costs.
+      for (const TallPath path : {TallPath::tallSolver, TallPath::groupedSearches}) {
+        std::unique_ptr<double[]> tall(new double[count]());
+        double tallTotal = -1.0;
+        assignRectangularWithTallPath(isa, path, cost.get(), rows, columns, tall.get(), &tallTotal, nullptr);
+        require(std::equal(tall.get(), tall.get() + count, expected.get()),
+                "the tall solver's assignment differs from the plain path's");
+        require(sameDouble(tallTotal, expectedTotal), "the tall solver's total differs from the plain path's");
+      }
     }
+  }
+
+  // The same assignment as pairs, in row order, from the copy calls take
+  // (the solving is the same code as above; what differs is the report and
+  // the step's own storage), each list exactly as long as the shorter side,
+  // so that a write past it is caught.
+  {
+    const auto most = static_cast<size_t>(std::min(rows, columns));
+    std::unique_ptr<int32_t[]> pairRows(new int32_t[most]);
+    std::unique_ptr<int32_t[]> pairColumns(new int32_t[most]);
+    int32_t pairCount = -1;
+    double pairsTotal = -1.0;
+    assignRectangularPairs(cost.get(), rows, columns, pairRows.get(), pairColumns.get(), &pairCount, &pairsTotal);
+    require(sameDouble(pairsTotal, expectedTotal), "total of the pairs differs from the plain path's");
+    require(pairCount >= 0 && static_cast<size_t>(pairCount) <= most, "pair count out of range");
+    int32_t k = 0;
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t j = 0; j < columns; ++j) {
+        if (expected[static_cast<size_t>(i + j * rows)] == 0.0) continue;
+        require(k < pairCount && pairRows[static_cast<size_t>(k)] == i && pairColumns[static_cast<size_t>(k)] == j,
+                "pairs differ from the plain path's assignment");
+        ++k;
+      }
+    require(k == pairCount, "more pairs than the plain path's assignment holds");
   }
 
   std::vector<int32_t> perRow(static_cast<size_t>(rows), 0);

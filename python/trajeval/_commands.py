@@ -123,7 +123,8 @@ def track_pair_errors(  # type: ignore[empty-body]
         process can have (see Notes).
     KeyboardInterrupt
         Ctrl-C (SIGINT) while the block is filled, in the main thread: the
-        call stops between two rows of the block and returns nothing.
+        call stops after a row of a band of the block's columns and
+        returns nothing.
 
     See Also
     --------

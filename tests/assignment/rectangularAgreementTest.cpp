@@ -2,7 +2,8 @@
 // cell and solved by the plain transcription, referenceRectangular.cpp), bit
 // for bit: the assignment matrix and the total, for every copy of the
 // solver's passes that this processor runs, on wide, tall and square shapes
-// and every kind of cost in costKinds.h.
+// and every kind of cost in costKinds.h.  assignRectangularPairs must report
+// the pairs of that matrix in row order, with the same total.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,39 @@ void expectSameAsPaddedSquare(const std::vector<double>& cost, int32_t rows, int
   assignRectangular(cost.data(), rows, columns, assignment.data(), &total);
   ASSERT_EQ(assignment, expected);
   ASSERT_TRUE(sameTotal(total, expectedTotal));
+
+  // The pairs of the expected matrix, row after row.
+  std::vector<int32_t> expectedRows;
+  std::vector<int32_t> expectedColumns;
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < columns; ++j)
+      if (expected[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)] != 0.0) {
+        expectedRows.push_back(i);
+        expectedColumns.push_back(j);
+      }
+  const auto most = static_cast<std::size_t>(std::min(rows, columns));
+  const auto expectPairs = [&](const char* copyName, auto solve) {
+    SCOPED_TRACE(std::string("pairs, ") + copyName);
+    // Entries past the pairs reported must be left as they were.
+    std::vector<int32_t> pairRows(most, -7);
+    std::vector<int32_t> pairColumns(most, -7);
+    int32_t pairCount = -7;
+    double pairsTotal = -1.0;
+    solve(pairRows.data(), pairColumns.data(), &pairCount, &pairsTotal);
+    ASSERT_EQ(pairCount, static_cast<int32_t>(expectedRows.size()));
+    pairRows.resize(static_cast<std::size_t>(pairCount));
+    pairColumns.resize(static_cast<std::size_t>(pairCount));
+    ASSERT_EQ(pairRows, expectedRows);
+    ASSERT_EQ(pairColumns, expectedColumns);
+    ASSERT_TRUE(sameTotal(pairsTotal, expectedTotal)) << pairsTotal << " instead of " << expectedTotal;
+  };
+  for (const SolverInstructionSet isa : solverCopiesThatRunHere())
+    expectPairs(solverCopyName(isa), [&](int32_t* r, int32_t* c, int32_t* count, double* t) {
+      assignRectangularPairsUsing(isa, cost.data(), rows, columns, r, c, count, t);
+    });
+  expectPairs("the best copy", [&](int32_t* r, int32_t* c, int32_t* count, double* t) {
+    assignRectangularPairs(cost.data(), rows, columns, r, c, count, t);
+  });
 }
 
 struct Shape {
