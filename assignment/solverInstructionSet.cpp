@@ -21,6 +21,28 @@ bool solverInstructionSetRuns(SolverInstructionSet isa) {
 #endif
 }
 
+std::vector<SolverInstructionSet> solverCopiesThatRunHere() {
+  std::vector<SolverInstructionSet> copies;
+  for (const SolverInstructionSet isa : {SolverInstructionSet::avx512, SolverInstructionSet::avx2,
+                                         SolverInstructionSet::avx512LanesOnAvx2, SolverInstructionSet::plain})
+    if (solverInstructionSetRuns(isa)) copies.push_back(isa);
+  return copies;
+}
+
+const char* solverCopyName(SolverInstructionSet isa) {
+  switch (isa) {
+    case SolverInstructionSet::avx512:
+      return "avx512";
+    case SolverInstructionSet::avx2:
+      return "avx2";
+    case SolverInstructionSet::avx512LanesOnAvx2:
+      return "avx512 lanes on avx2";
+    case SolverInstructionSet::plain:
+      break;
+  }
+  return "plain";
+}
+
 SolverInstructionSet bestSolverInstructionSet() {
   if (solverInstructionSetRuns(SolverInstructionSet::avx512)) return SolverInstructionSet::avx512;
   if (solverInstructionSetRuns(SolverInstructionSet::avx2)) return SolverInstructionSet::avx2;

@@ -24,6 +24,11 @@ bool solverInstructionSetRuns(SolverInstructionSet isa);
 // The copy that calls run here.
 SolverInstructionSet bestSolverInstructionSet();
 
+// Every copy this processor runs, the best first; the plain one always.
+std::vector<SolverInstructionSet> solverCopiesThatRunHere();
+
+const char* solverCopyName(SolverInstructionSet isa);
+
 // optimalAssignment (solver.h) with the given copy of the passes, which must
 // be one that runs here (std::invalid_argument otherwise).
 double optimalAssignmentUsing(SolverInstructionSet isa, const std::vector<std::vector<double>>& cost,

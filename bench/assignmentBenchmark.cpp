@@ -6,7 +6,7 @@
 //   assignment_benchmark totals DIR
 //       solves every matrix in DIR once and prints its kind, n, the total
 //       (in hexadecimal and with 17 significant digits) and, where the
-//       reference solver also ran
+//       plain method also ran
 //       (n up to 2000), whether its rowMate, columnMate and total are the
 //       same, bit for bit.
 //   assignment_benchmark solve FILE [load-only]
@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "costMatrices.h"
-#include "referenceSolver.h"
+#include "plainMethod.h"
 #include "solver.h"
 
 namespace {
@@ -89,7 +89,7 @@ int printTotals(const std::string& dir, int32_t referenceUpTo) {
       if (n <= referenceUpTo) {
         std::vector<int32_t> referenceRowMate;
         std::vector<int32_t> referenceColumnMate;
-        const double referenceTotal = referenceOptimalAssignment(cost, referenceRowMate, referenceColumnMate);
+        const double referenceTotal = plainSquareAssignment(cost, referenceRowMate, referenceColumnMate);
         const bool identical = rowMate == referenceRowMate && columnMate == referenceColumnMate &&
                                std::memcmp(&total, &referenceTotal, sizeof total) == 0;
         same = identical ? "identical" : "DIFFERENT";

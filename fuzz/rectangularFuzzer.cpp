@@ -1,15 +1,15 @@
 // The rectangular step (padding, solving, reporting) on any matrix, for every
 // copy of the solver's passes that this processor runs: each must report the
 // same assignment matrix and total as the plain path, the padded square built
-// cell by cell and solved by the plain transcription
-// (tests/assignment/referenceRectangular.cpp), bit for bit (a NaN total only
+// cell by cell and solved by the plain method
+// (assignment/plainMethod.cpp), bit for bit (a NaN total only
 // has to be NaN).  The report is a 0/1 matrix with at most one pair per row
 // and column, pairs only inside the real block and never at the padding
 // cost, the total of the reported pairs, and, where the arithmetic is exact,
 // the cheapest assignment.
 //
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
-// from a seed as one of the kinds of tests/assignment/costKinds.h, wide,
+// from a seed as one of the kinds of cost_kinds/costKinds.h, wide,
 // tall or square (up to 6 by 400, 120 by 6, 391 by 91 or 101 by 101; with
 // NaN and infinities up to 6 by 120 or 151 by 61).
 #include <algorithm>
@@ -22,8 +22,7 @@
 #include "costKinds.h"
 #include "fuzzValues.h"
 #include "rectangular.h"
-#include "referenceRectangular.h"
-#include "solverCopies.h"
+#include "plainMethod.h"
 #include "solverInstructionSet.h"
 
 namespace {
@@ -63,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (drawn) {
     const std::vector<costkinds::Kind>& kinds = costkinds::allKinds();
     const costkinds::Kind kind = kinds[data.ConsumeIntegralInRange<size_t>(0, kinds.size() - 1)];
-    // The plain transcription costs the cube of the longer side on
+    // The plain method costs the cube of the longer side on
     // matrices with NaN and infinities; those stay smaller.
     const bool finite = std::find(costkinds::finiteKinds().begin(), costkinds::finiteKinds().end(), kind) !=
                         costkinds::finiteKinds().end();
@@ -115,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   std::unique_ptr<double[]> expected(new double[count]());
   double expectedTotal = -1.0;
-  referenceAssignRectangular(cost.get(), rows, columns, expected.get(), &expectedTotal);
+  plainRectangularAssignment(cost.get(), rows, columns, expected.get(), &expectedTotal);
 
   for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
     std::unique_ptr<double[]> assignment(new double[count]());

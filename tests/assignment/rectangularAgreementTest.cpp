@@ -1,5 +1,5 @@
-// assignRectangular against the plain path (the padded square built cell by
-// cell and solved by the plain transcription, referenceRectangular.cpp), bit
+// assignRectangular against the plain method (the padded square built cell by
+// cell and solved step by step, assignment/plainMethod.cpp), bit
 // for bit: the assignment matrix and the total, for every copy of the
 // solver's passes that this processor runs, on wide, tall and square shapes
 // and every kind of cost in costKinds.h.
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "assignmentTestSupport.h"
 #include "costKinds.h"
 #include "rectangular.h"
-#include "referenceRectangular.h"
-#include "solverCopies.h"
+#include "plainMethod.h"
 #include "solverInstructionSet.h"
 
 namespace {
@@ -27,7 +27,7 @@ using costkinds::Kind;
 void expectSameAsPaddedSquare(const std::vector<double>& cost, int32_t rows, int32_t columns) {
   std::vector<double> expected(cost.size(), 0.0);
   double expectedTotal = -1.0;
-  referenceAssignRectangular(cost.data(), rows, columns, expected.data(), &expectedTotal);
+  plainRectangularAssignment(cost.data(), rows, columns, expected.data(), &expectedTotal);
 
   for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
     SCOPED_TRACE(solverCopyName(isa));
@@ -50,8 +50,8 @@ struct Shape {
   int trials;
 };
 
-// Every kind, or only those without NaN and infinities (whose plain
-// transcription costs the cube of n, too long for the larger shapes).
+// Every kind, or only those without NaN and infinities (on which the plain
+// method costs the cube of n, too long for the larger shapes).
 void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, bool finiteOnly = false) {
   std::mt19937 random(seed);
   for (const Kind kind : finiteOnly ? costkinds::finiteKinds() : costkinds::allKinds())

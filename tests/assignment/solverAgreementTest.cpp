@@ -1,5 +1,5 @@
-// optimalAssignment against the plain transcription of the method in
-// referenceSolver.cpp, bit for bit: rowMate, columnMate and the total, on
+// optimalAssignment against the plain method (assignment/plainMethod.cpp),
+// bit for bit: rowMate, columnMate and the total, on
 // many random matrices of every kind, for every copy of the solver's passes
 // that this processor runs (optimalAssignment itself runs the best of them).
 
@@ -14,10 +14,9 @@
 
 #include "assignmentTestSupport.h"
 #include "costKinds.h"
-#include "referenceSolver.h"
+#include "plainMethod.h"
 #include "search.h"
 #include "solver.h"
-#include "solverCopies.h"
 #include "solverInstructionSet.h"
 
 namespace {
@@ -101,7 +100,7 @@ CostMatrix randomMatrix(Kind kind, int32_t n, std::mt19937& random) {
 void expectSameAsReference(const CostMatrix& cost) {
   std::vector<int32_t> expectedRows;
   std::vector<int32_t> expectedColumns;
-  const double expectedTotal = referenceOptimalAssignment(cost, expectedRows, expectedColumns);
+  const double expectedTotal = plainSquareAssignment(cost, expectedRows, expectedColumns);
   ASSERT_TRUE(isPermutationWithInverse(expectedRows, expectedColumns, cost.size()));
 
   for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
