@@ -124,8 +124,8 @@ int32_t lowestUnpairedRow(const std::vector<int32_t>& rowMate) {
 }
 
 void start(const CostMatrix& cost, int32_t n, int32_t startRow, const std::vector<double>& rowPotential,
-           const std::vector<double>& columnPotential, std::vector<double>& pathCost,
-           std::vector<int32_t>& predecessor, std::vector<int32_t>& settled) {
+           const std::vector<double>& columnPotential, std::vector<double>& pathCost, std::vector<int32_t>& predecessor,
+           std::vector<int32_t>& settled) {
   for (int32_t k = 0; k < n; ++k) {
     predecessor[k] = -1;
     settled[k] = 0;
@@ -185,8 +185,8 @@ void updatePotentials(int32_t n, int32_t startRow, int32_t endColumn, const std:
   rowPotential[startRow] = rowPotential[startRow] + d;
 }
 
-void flip(int32_t startRow, int32_t endColumn, const std::vector<int32_t>& predecessor,
-          std::vector<int32_t>& rowMate, std::vector<int32_t>& columnMate) {
+void flip(int32_t startRow, int32_t endColumn, const std::vector<int32_t>& predecessor, std::vector<int32_t>& rowMate,
+          std::vector<int32_t>& columnMate) {
   int32_t j = endColumn;
   while (predecessor[j] >= 0) {
     const int32_t p = predecessor[j];
@@ -206,8 +206,7 @@ double totalOfPairs(const CostMatrix& cost, int32_t n, const std::vector<int32_t
 
 }  // namespace
 
-double plainSquareAssignment(const CostMatrix& cost, std::vector<int32_t>& rowMate,
-                             std::vector<int32_t>& columnMate) {
+double plainSquareAssignment(const CostMatrix& cost, std::vector<int32_t>& rowMate, std::vector<int32_t>& columnMate) {
   checkShape(cost);
   const int32_t n = static_cast<int32_t>(cost.size());
   const std::size_t size = cost.size();

@@ -1,262 +1,107 @@
 #include "rectangular.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
-#include <memory>
-#include <stdexcept>
 #include <vector>
 
-#include "search.h"
-#include "solverInstructionSet.h"
-#include "startPasses.h"
-#include "startTiles.h"
+#include "search/blockSetup.h"
+#include "search/copyEntries.h"
+#include "search/shortcutState.h"
 
 // The method on the square matrix padded with paddingCost, without the
 // square.  Its padding is never stored: a padding row (when rows < columns)
 // or a padding column (when rows > columns) costs paddingCost in every cell,
 // and the passes use that value where the method reads such a cell.
 //
-//  1. Potentials and the greedy start read the host's column-major block in
-//     place, column after column (each column is contiguous):
-//     - row minima: every row sees its entries in ascending column order;
-//       a padding row's minimum is paddingCost, and a row of a tall matrix
-//       meets paddingCost after its real entries, which one comparison
-//       covers since all those entries are equal;
-//     - column minima: each column's reduced entries in ascending row order;
-//       after the real rows, a wide matrix's padding rows all give
-//       paddingCost - paddingCost = +0.0, and the padding columns of a tall
-//       matrix all have the same minimum, found once;
-//     - the greedy start column by column (below).
-//     With more than one tile of 64 rows, the pass of the row minima keeps
-//     two lower bounds per tile of each column, and the column minima and
-//     the greedy start then read only the tiles that can matter
-//     (startTiles.h); the bounds are kept in the assignment matrix and
-//     cleared before anything more is obtained.
+//  1. The set-up reads the host's column-major block in place
+//     (search/blockSetup.h); with setupTiles it keeps its per-tile bounds in
+//     the assignment matrix, which is cleared before anything more is
+//     obtained.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
 //     rows), into the assignment matrix, which has just their size and is
 //     not needed until the report; a call whose greedy start pairs every row
 //     reads the block once from memory (and what of it the second look
 //     needs) and obtains only the potentials and the two index arrays.
-//  3. The searches of search.cpp, on the copy with its padding implicit;
-//     then the assignment matrix is cleared again.
+//  3. The searches (search/searchLoop.h), on the copy with its padding
+//     implicit; then the assignment matrix is cleared again.
 //  4. The report reads the block in place.
 //
-// The greedy start column by column.  The method pairs row after row, each
-// row taking the lowest-numbered free column whose reduced cost is tight.
-// Taking column after column instead, each the lowest-numbered free row
-// tight with it, makes the same pairs: suppose it does for all columns before
-// j.  If the method gives column j to row r, every column before j tight with
-// r was taken by a row before r, so r is free here when j comes; every row
-// i < r tight with j found j still free at its turn (r takes it later) and so
-// took a column before j, which here too it holds already.  So column j goes
-// to r.  If the method gives j to no row, every row tight with j took a
-// column before j, and j stays free here too.  All padding rows are alike, so
-// a column that finds no real row takes the next padding row when it is tight
-// with padding rows at all; all padding columns are alike, so they take the
-// free rows tight with them in ascending order, one each.
-//
 // Storage, in this order: rowPotential, columnPotential, rowMate, columnMate
-// (n = max(rows, columns) entries each); with more than one tile of rows,
-// two doubles and an integer per tile (released before anything else is
-// obtained); then, only when a search runs,
-// pathCost, predecessor and settled (n each) and the searches' own storage
-// (at most an eighth of the matrix; search.h).  All of it is released on
-// return, normal or by exception.  Every request comes before the copy into
-// the assignment matrix, so a failed one leaves both outputs as the caller
-// made them.
+// (n = max(rows, columns) entries each); with more than one tile of rows and
+// setupTiles, two doubles and an integer per tile (released before anything
+// else is obtained); then, only when a search runs, pathCost, predecessor and
+// settled (n each) and the searches' own block (at most an eighth of the
+// matrix; search/arena.h).  All of it is released on return, normal or by
+// exception.  Every request comes before the copy into the assignment
+// matrix, so a failed one leaves both outputs as the caller made them.
 
 namespace {
 
-using startpasses::tightTolerance;
-
-// Steps 2, 3 and 5 on the block; returns the number of pairs made.  With
-// more than one tile of rows, the columns' second look reads only the tiles
-// that can matter (startTiles.h), whose least costs are kept in tileStorage
-// (columns x tiles doubles), which the caller clears afterwards.
-template <int L>
-SOLVER_INLINE int32_t startFromBlock(const double* cost, int32_t rows, int32_t columns, int32_t n,
-                                     double* rowPotential, double* columnPotential, int32_t* rowMate,
-                                     int32_t* columnMate, double* tileStorage) {
-  using namespace startpasses;
-  using namespace starttiles;
-  const bool byTiles = rows > tileRows;
-  const int32_t tiles = tileCount(rows);
-  std::vector<double> greatestPotential;
-  std::vector<double> bounds;
-  std::vector<int32_t> freeRows;
-  if (byTiles) {
-    greatestPotential.resize(static_cast<std::size_t>(tiles));
-    bounds.resize(static_cast<std::size_t>(tiles));
-    freeRows.resize(static_cast<std::size_t>(tiles));
-    for (int32_t t = 0; t < tiles; ++t) freeRows[static_cast<std::size_t>(t)] = std::min(tileRows, rows - t * tileRows);
-    rowMinimaAndTileLeast<L>(cost, rows, columns, rowPotential, tileStorage);
-  } else {
-    rowMinimaOfBlock<L>(cost, rows, columns, rowPotential);
-  }
-  if (rows < n) {
-    for (int32_t i = rows; i < n; ++i) rowPotential[i] = paddingCost;
-  } else if (columns < n) {
-    for (int32_t i = 0; i < rows; ++i)
-      if (rowPotential[i] > paddingCost) rowPotential[i] = paddingCost;
-  }
-
-  int32_t pairedCount = 0;
-  auto pair = [&](int32_t i, int32_t j) {
-    rowMate[i] = j;
-    columnMate[j] = i;
-    ++pairedCount;
-  };
-
-  if (byTiles) greatestTilePotentials(rowPotential, rows, greatestPotential.data());
-
-  int32_t nextPaddingRow = rows;
-  const double* column = cost;
-  for (int32_t j = 0; j < columns; ++j, column += rows) {
-    double v;
-    if (byTiles) {
-      boundsOfColumn(tileStorage + 2 * static_cast<int64_t>(j) * tiles, greatestPotential.data(), tiles,
-                     bounds.data());
-      if (j + 1 < columns)
-        prefetchLowestTile(column + rows, tileStorage + 2 * static_cast<int64_t>(j + 1) * tiles,
-                           greatestPotential.data(), rows, tiles);
-      v = columnMinimumByTiles<L>(column, rowPotential, rows, bounds.data());
-    } else {
-      v = columnMinimum<L, false>(column, rowPotential, rows);
-    }
-    if (rows < n) {
-      const double t = paddingCost - paddingCost;
-      if (v > t) v = t;
-    }
-    columnPotential[j] = v;
-    int32_t i;
-    if (byTiles) {
-      i = firstTightFreeRowByTiles<L>(column, rowPotential, v, rowMate, rows, bounds.data(), freeRows.data());
-      if (i != -1) --freeRows[static_cast<std::size_t>(i / tileRows)];
-    } else {
-      // While the column is looked at again from the cache, the next one's
-      // first lines are asked for, so that memory does not wait meanwhile.
-      if (j + 1 < columns)
-        for (int32_t ahead = 0; ahead < rows && ahead < 512; ahead += 8) __builtin_prefetch(column + rows + ahead);
-      i = firstTightFreeRow<L, false>(column, rowPotential, v, rowMate, 0, rows);
-    }
-    if (i == -1 && nextPaddingRow < n &&
-        tightTolerance > std::fabs((paddingCost - rowPotential[nextPaddingRow]) - v))
-      i = nextPaddingRow++;
-    if (i != -1) pair(i, j);
-  }
-
-  if (columns < n) {
-    const double v = columnMinimum<L, true>(nullptr, rowPotential, rows);
-    for (int32_t j = columns; j < n; ++j) columnPotential[j] = v;
-    int32_t from = 0;
-    for (int32_t j = columns; j < n; ++j) {
-      const int32_t i = firstTightFreeRow<L, true>(nullptr, rowPotential, v, rowMate, from, rows);
-      if (i == -1) break;
-      pair(i, j);
-      from = i + 1;
-    }
-  }
-  return pairedCount;
-}
-
-#define BLOCK_VARIANT(suffix, lanes, target)                                                                   \
-  target int32_t startFromBlock##suffix(const double* cost, int32_t rows, int32_t columns, int32_t n,          \
-                                        double* rowPotential, double* columnPotential, int32_t* rowMate,       \
-                                        int32_t* columnMate, double* tileStorage) {                           \
-    return startFromBlock<lanes>(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate,  \
-                                 tileStorage);                                                                \
-  }                                                                                                            \
-  target bool copyBlockToRows##suffix(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {   \
-    return startpasses::copyBlockToRows<lanes>(cost, rows, columns, rowMajor);                                 \
-  }
-
-#if SOLVER_DISPATCH
-BLOCK_VARIANT(Avx512, 8, SOLVER_TARGET_AVX512)
-BLOCK_VARIANT(Avx2, 4, SOLVER_TARGET_AVX2)
-BLOCK_VARIANT(EightLanesAvx2, 8, SOLVER_TARGET_AVX2)
-#endif
-#define SOLVER_TARGET_PLAIN
-BLOCK_VARIANT(Plain, 1, SOLVER_TARGET_PLAIN)
-
-int32_t startFromBlockWith(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns, int32_t n,
-                           double* rowPotential, double* columnPotential, int32_t* rowMate, int32_t* columnMate,
-                           double* tileStorage) {
-  switch (isa) {
-#if SOLVER_DISPATCH
-    case SolverInstructionSet::avx512:
-      return startFromBlockAvx512(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate, tileStorage);
-    case SolverInstructionSet::avx2:
-      return startFromBlockAvx2(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate, tileStorage);
-    case SolverInstructionSet::avx512LanesOnAvx2:
-      return startFromBlockEightLanesAvx2(cost, rows, columns, n, rowPotential, columnPotential, rowMate,
-                                          columnMate, tileStorage);
-#endif
-    default:
-      return startFromBlockPlain(cost, rows, columns, n, rowPotential, columnPotential, rowMate, columnMate,
-                                 tileStorage);
-  }
-}
-
-bool copyBlockToRowsWith(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                         double* rowMajor) {
-  switch (isa) {
-#if SOLVER_DISPATCH
-    case SolverInstructionSet::avx512:
-      return copyBlockToRowsAvx512(cost, rows, columns, rowMajor);
-    case SolverInstructionSet::avx2:
-      return copyBlockToRowsAvx2(cost, rows, columns, rowMajor);
-    case SolverInstructionSet::avx512LanesOnAvx2:
-      return copyBlockToRowsEightLanesAvx2(cost, rows, columns, rowMajor);
-#endif
-    default:
-      return copyBlockToRowsPlain(cost, rows, columns, rowMajor);
-  }
-}
-
-void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
+void solveAndReport(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
                     double* assignmentMatrix, double* totalCost) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
+  const SolverCopy& copy = settings.copy;
 
   std::vector<double> rowPotential(size, 0.0);
   std::vector<double> columnPotential(size, 0.0);
   std::vector<int32_t> rowMate(size, -1);
   std::vector<int32_t> columnMate(size, -1);
-  // The tiles' least costs are kept in the assignment matrix, which holds
-  // them (columns x tiles <= rows x columns) and is not needed until the
+  // The tiles' bounds are kept in the assignment matrix, which holds them
+  // (2 x columns x tiles <= rows x columns) and is not needed until the
   // report; they are cleared before anything else is obtained.
-  const int32_t pairedCount = startFromBlockWith(isa, cost, rows, columns, n, rowPotential.data(),
-                                                 columnPotential.data(), rowMate.data(), columnMate.data(),
-                                                 assignmentMatrix);
-  if (rows > starttiles::tileRows)
-    std::fill(assignmentMatrix,
-              assignmentMatrix + 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(starttiles::tileCount(rows)),
-              0.0);
+  const bool byTiles = settings.shortcuts.has(Shortcut::setupTiles) && rows > setup::tileRows;
+  BlockSetup blockSetup;
+  blockSetup.cost = cost;
+  blockSetup.rows = rows;
+  blockSetup.columns = columns;
+  blockSetup.n = n;
+  blockSetup.rowPotential = rowPotential.data();
+  blockSetup.columnPotential = columnPotential.data();
+  blockSetup.rowMate = rowMate.data();
+  blockSetup.columnMate = columnMate.data();
+  blockSetup.tileStorage = assignmentMatrix;
+  blockSetup.byTiles = byTiles;
+  blockSetup.tilesSkipped =
+      settings.counters != nullptr ? &settings.counters->taken[static_cast<int32_t>(Shortcut::setupTiles)] : nullptr;
+  const int32_t pairedCount = copy.setUpBlock(blockSetup);
+  if (byTiles)
+    std::fill(
+        assignmentMatrix,
+        assignmentMatrix + 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(setup::tileCount(rows)),
+        0.0);
 
   if (pairedCount < n) {
     // Everything the searches use is obtained first: from the copy on,
-    // nothing can fail.  The searches' own storage is obtained for the
-    // layout of whole numbers or of other costs, whichever takes more;
+    // nothing can fail.  The searches' own block is obtained for the
+    // shortcuts of whole numbers or of other costs, whichever take more;
     // untouched, it costs no memory.
     std::vector<double> pathCost(size, 0.0);
     std::vector<int32_t> predecessor(size, 0);
     std::vector<int32_t> settled(size, 0);
-    const SearchScratch scratch = obtainSearchScratch(
-        std::max(searchScratchBytes(rows, columns, n, true), searchScratchBytes(rows, columns, n, false)));
+    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    double* rowMajor = assignmentMatrix;
+    const CostRows costRows = blockCostRows(rowMajor, rows, columns);
+    const std::size_t bytes =
+        std::max(searching::searchStorageBytes(searching::shapeOf(costRows, true), settings.shortcuts),
+                 searching::searchStorageBytes(searching::shapeOf(costRows, false), settings.shortcuts));
+    const searching::SearchStorage storage = searching::obtainSearchStorage(bytes);
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
     // storage for it (and no fresh memory to fault in), and the matrix is
     // cleared again before the pairs are written.
-    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    double* rowMajor = assignmentMatrix;
-    const bool wholeNumbers = copyBlockToRowsWith(isa, cost, rows, columns, rowMajor);
-    const CostRows costRows{nullptr, rowMajor, rows, columns, n};
-    const SolverArrays arrays{rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
-                              pathCost.data(),     predecessor.data(),     settled.data()};
-    searchAll(costRows, arrays, pairedCount, wholeNumbers, static_cast<uint64_t*>(scratch.get()), isa);
+    const bool wholeNumbers = copy.copyBlockToRows(cost, rows, columns, rowMajor);
+    searching::ShortcutState shortcuts =
+        searching::placedShortcuts(storage.get(), searching::shapeOf(costRows, wholeNumbers), settings.shortcuts,
+                                   costRows, columnPotential.data(), columnMate.data());
+    SearchArguments arguments =
+        searchArguments(costRows, rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
+                        pathCost.data(), predecessor.data(), settled.data(), pairedCount);
+    arguments.shortcuts = &shortcuts;
+    arguments.counters = settings.counters;
+    copy.runSearches(arguments);
     std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
@@ -277,14 +122,11 @@ void solveAndReport(SolverInstructionSet isa, const double* cost, int32_t rows, 
 
 }  // namespace
 
-void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
-                       double* totalCost) {
-  solveAndReport(bestSolverInstructionSet(), cost, rows, columns, assignmentMatrix, totalCost);
+void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix, double* totalCost) {
+  solveAndReport(commandSolverSettings(), cost, rows, columns, assignmentMatrix, totalCost);
 }
 
-void assignRectangularUsing(SolverInstructionSet isa, const double* cost, int32_t rows, int32_t columns,
-                            double* assignmentMatrix, double* totalCost) {
-  if (!solverInstructionSetRuns(isa))
-    throw std::invalid_argument("assignRectangular: this processor lacks that instruction set");
-  solveAndReport(isa, cost, rows, columns, assignmentMatrix, totalCost);
+void assignRectangularWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
+                           double* assignmentMatrix, double* totalCost) {
+  solveAndReport(settings, cost, rows, columns, assignmentMatrix, totalCost);
 }

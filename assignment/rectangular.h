@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "paddingCost.h"
+#include "solverSettings.h"
 
 // Finds a minimum-cost assignment of the rows of a rows-by-columns cost matrix
 // to its columns and reports it.
@@ -23,5 +24,9 @@
 //
 // rows and columns must both be at least 1, and rows * columns below 2^31;
 // with either at 0 or below nothing is written.
-void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
-                       double* totalCost);
+void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix, double* totalCost);
+
+// The same with the given copy, shortcuts and counters (solverSettings.h);
+// the same results whatever they are.
+void assignRectangularWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
+                           double* assignmentMatrix, double* totalCost);

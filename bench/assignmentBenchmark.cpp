@@ -14,7 +14,7 @@
 //       memory measurements; "solve none" does neither, for the process's
 //       own footprint.
 //   assignment_benchmark DIR [benchmark options]
-//       times optimalAssignment on every matrix in DIR and the reference
+//       times squareAssignment on every matrix in DIR and the reference
 //       solver on those up to n = 2000 (--reference-up-to=N changes it):
 //       the median of five runs of one solve each, three for n = 4000.
 
@@ -31,7 +31,7 @@
 
 #include "costMatrices.h"
 #include "plainMethod.h"
-#include "solver.h"
+#include "squareAssignment.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ int printTotals(const std::string& dir, int32_t referenceUpTo) {
       if (!readMatrix(fileOf(dir, kind, n), cost)) continue;
       std::vector<int32_t> rowMate;
       std::vector<int32_t> columnMate;
-      const double total = optimalAssignment(cost, rowMate, columnMate);
+      const double total = squareAssignment(cost, rowMate, columnMate);
       std::string same = "-";
       if (n <= referenceUpTo) {
         std::vector<int32_t> referenceRowMate;
@@ -111,7 +111,7 @@ int solveOnce(const std::string& path, bool loadOnly) {
   if (!loadOnly) {
     std::vector<int32_t> rowMate;
     std::vector<int32_t> columnMate;
-    total = optimalAssignment(cost, rowMate, columnMate);
+    total = squareAssignment(cost, rowMate, columnMate);
   }
   std::printf("%.17g\n", total);
   return 0;
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
       const std::string suffix = std::string(kindName(kind)) + "/" + std::to_string(n);
       // Several runs of one solve each; the largest matrices get fewer.
       const int runs = n >= 4000 ? 3 : 5;
-      benchmark::RegisterBenchmark(("solver/" + suffix).c_str(), timeSolver, &optimalAssignment, path)
+      benchmark::RegisterBenchmark(("solver/" + suffix).c_str(), timeSolver, &squareAssignment, path)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
           ->Repetitions(runs)

@@ -1,9 +1,9 @@
 // The rectangular step (padding, solving, reporting) on any matrix, for every
-// copy of the solver's passes that this processor runs: each must report the
-// same assignment matrix and total as the plain path, the padded square built
-// cell by cell and solved by the plain method
-// (assignment/plainMethod.cpp), bit for bit (a NaN total only
-// has to be NaN).  The report is a 0/1 matrix with at most one pair per row
+// copy of the solver's passes that this processor runs, with every shortcut
+// and with a set of shortcuts the input draws: each must report the same
+// assignment matrix and total as the plain method, the padded square built
+// cell by cell and solved step by step (assignment/plainMethod.cpp), bit for
+// bit (a NaN total only has to be NaN).  The report is a 0/1 matrix with at most one pair per row
 // and column, pairs only inside the real block and never at the padding
 // cost, the total of the reported pairs, and, where the arithmetic is exact,
 // the cheapest assignment.
@@ -21,9 +21,10 @@
 
 #include "costKinds.h"
 #include "fuzzValues.h"
-#include "rectangular.h"
+#include "instructionSets.h"
 #include "plainMethod.h"
-#include "solverInstructionSet.h"
+#include "rectangular.h"
+#include "shortcuts.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ double cheapestAssignment(const double* cost, int32_t rows, int32_t columns) {
     if (rows <= columns)
       for (int32_t i = 0; i < rows; ++i) total += cost[static_cast<size_t>(i + order[static_cast<size_t>(i)] * rows)];
     else
-      for (int32_t j = 0; j < columns; ++j) total += cost[static_cast<size_t>(order[static_cast<size_t>(j)] + j * rows)];
+      for (int32_t j = 0; j < columns; ++j)
+        total += cost[static_cast<size_t>(order[static_cast<size_t>(j)] + j * rows)];
     if (first || total < best) best = total;
     first = false;
   } while (std::next_permutation(order.begin(), order.end()));
@@ -55,6 +57,8 @@ double cheapestAssignment(const double* cost, int32_t rows, int32_t columns) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
+  // Besides every shortcut, a set of them drawn from the input.
+  const Shortcuts drawnShortcuts{data.ConsumeIntegral<uint32_t>() & allShortcuts.bits};
   int32_t rows = 0;
   int32_t columns = 0;
   std::vector<double> drawnCells;
@@ -116,14 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   double expectedTotal = -1.0;
   plainRectangularAssignment(cost.get(), rows, columns, expected.get(), &expectedTotal);
 
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    std::unique_ptr<double[]> assignment(new double[count]());
-    double total = -1.0;
-    assignRectangularUsing(isa, cost.get(), rows, columns, assignment.get(), &total);
-    require(std::equal(assignment.get(), assignment.get() + count, expected.get()),
-            "assignment differs from the plain path's");
-    require(sameDouble(total, expectedTotal), "total differs from the plain path's");
-  }
+  for (const InstructionSet isa : instructionSetsThatRunHere())
+    for (const Shortcuts shortcuts : {allShortcuts, drawnShortcuts}) {
+      std::unique_ptr<double[]> assignment(new double[count]());
+      double total = -1.0;
+      const SolverSettings settings{solverCopyFor(isa), shortcuts, nullptr};
+      assignRectangularWith(settings, cost.get(), rows, columns, assignment.get(), &total);
+      require(std::equal(assignment.get(), assignment.get() + count, expected.get()),
+              "assignment differs from the plain method's");
+      require(sameDouble(total, expectedTotal), "total differs from the plain method's");
+    }
 
   std::vector<int32_t> perRow(static_cast<size_t>(rows), 0);
   std::vector<int32_t> perColumn(static_cast<size_t>(columns), 0);

@@ -6,43 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "agreementChecks.h"
 #include "assignmentTestSupport.h"
 #include "costKinds.h"
-#include "rectangular.h"
-#include "plainMethod.h"
-#include "solverInstructionSet.h"
+#include "solverRuns.h"
 
 namespace {
 
 using costkinds::Kind;
-
-void expectSameAsPaddedSquare(const std::vector<double>& cost, int32_t rows, int32_t columns) {
-  std::vector<double> expected(cost.size(), 0.0);
-  double expectedTotal = -1.0;
-  plainRectangularAssignment(cost.data(), rows, columns, expected.data(), &expectedTotal);
-
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    SCOPED_TRACE(solverCopyName(isa));
-    std::vector<double> assignment(cost.size(), 0.0);
-    double total = -1.0;
-    assignRectangularUsing(isa, cost.data(), rows, columns, assignment.data(), &total);
-    ASSERT_EQ(assignment, expected);
-    ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
-  }
-  std::vector<double> assignment(cost.size(), 0.0);
-  double total = -1.0;
-  assignRectangular(cost.data(), rows, columns, assignment.data(), &total);
-  ASSERT_EQ(assignment, expected);
-  ASSERT_TRUE(sameTotal(total, expectedTotal));
-}
 
 struct Shape {
   int32_t rows;
@@ -52,33 +31,59 @@ struct Shape {
 
 // Every kind, or only those without NaN and infinities (on which the plain
 // method costs the cube of n, too long for the larger shapes).
-void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, bool finiteOnly = false) {
+void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, ShortcutTally& tally,
+                             bool finiteOnly = false) {
   std::mt19937 random(seed);
   for (const Kind kind : finiteOnly ? costkinds::finiteKinds() : costkinds::allKinds())
     for (const Shape& shape : shapes)
       for (int trial = 0; trial < shape.trials; ++trial) {
         SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
                      std::to_string(shape.columns) + ", trial " + std::to_string(trial));
-        expectSameAsPaddedSquare(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
-                                 shape.columns);
+        expectRectangularAgreement(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
+                                   shape.columns, tally);
         if (::testing::Test::HasFatalFailure()) return;
       }
 }
 
 TEST(RectangularAgreement, WideShapes) {
-  expectAgreementOnShapes({{1, 2, 4}, {1, 9, 4}, {2, 3, 4}, {3, 7, 4}, {4, 17, 3}, {5, 64, 3}, {7, 130, 2},
-                           {12, 200, 2}, {30, 95, 2}, {3, 400, 1}},
-                          20240611u);
-  expectAgreementOnShapes({{5, 1500, 1}, {2, 3000, 1}}, 31337u, true);
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo, Shortcut::settledBlocks, Shortcut::settledCostsAside,
+                                         Shortcut::tieLevels};
+  ShortcutTally tally(aimedAt);
+  expectAgreementOnShapes({{1, 2, 4},
+                           {1, 9, 4},
+                           {2, 3, 4},
+                           {3, 7, 4},
+                           {4, 17, 3},
+                           {5, 64, 3},
+                           {7, 130, 2},
+                           {12, 200, 2},
+                           {30, 95, 2},
+                           {3, 400, 1}},
+                          20240611u, tally);
+  expectAgreementOnShapes({{5, 1500, 1}, {2, 3000, 1}}, 31337u, tally, true);
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // From 32 padding columns on, tall matrices keep their padding columns in
 // groups by potential (or, where those do not fit, as one class); the larger
 // shapes here run long enough for columns to move between groups.
 TEST(RectangularAgreement, TallShapes) {
-  expectAgreementOnShapes({{2, 1, 4},   {9, 1, 4},   {3, 2, 4},    {7, 3, 4},   {17, 4, 3},  {40, 2, 3},
-                           {64, 5, 3},  {130, 7, 2}, {200, 12, 1}, {95, 30, 2}, {300, 3, 1}, {400, 2, 1}},
-                          777u);
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::paddingClass, Shortcut::tieLevels};
+  ShortcutTally tally(aimedAt);
+  expectAgreementOnShapes({{2, 1, 4},
+                           {9, 1, 4},
+                           {3, 2, 4},
+                           {7, 3, 4},
+                           {17, 4, 3},
+                           {40, 2, 3},
+                           {64, 5, 3},
+                           {130, 7, 2},
+                           {200, 12, 1},
+                           {95, 30, 2},
+                           {300, 3, 1},
+                           {400, 2, 1}},
+                          777u, tally);
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Tall shapes large enough for long walks over the padding level, blocks of
@@ -88,6 +93,8 @@ TEST(RectangularAgreement, TallShapes) {
 // real columns (kept), M = N + 1, and padding column counts at and next to
 // multiples of 64.
 TEST(RectangularAgreement, TallShapesWithLongWalks) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::settledBlocks};
+  ShortcutTally tally(aimedAt);
   expectAgreementOnShapes({{500, 1, 1},
                            {500, 2, 1},
                            {600, 4, 1},
@@ -98,8 +105,9 @@ TEST(RectangularAgreement, TallShapesWithLongWalks) {
                            {98, 33, 1},
                            {160, 32, 1},
                            {400, 15, 1}},
-                          2026u, true);
-  expectAgreementOnShapes({{150, 3, 1}, {120, 20, 1}, {80, 47, 1}}, 515u);
+                          2026u, tally, true);
+  expectAgreementOnShapes({{150, 3, 1}, {120, 20, 1}, {80, 47, 1}}, 515u, tally);
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Tall matrices whose rows tie at real columns or whose potentials make the
@@ -109,6 +117,8 @@ TEST(RectangularAgreement, TallShapesWithLongWalks) {
 // real column, and relaxations through them bring real columns to the
 // level or lower it.
 TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups};
+  ShortcutTally tally(aimedAt);
   std::mt19937 random(4711u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> few(0, 2);
@@ -124,7 +134,8 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
         for (int32_t i = 0; i < rows; ++i) {
           const double rowValue = unit(random);
           for (int32_t j = 0; j < columns; ++j) {
-            double& c = cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
+            double& c =
+                cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
             switch (pattern) {
               case 0:  // each row one value
                 c = rowValue;
@@ -133,16 +144,18 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
                 c = few(random) == 0 ? nextDown : (few(random) == 0 ? nextUp : 1e8 + unit(random));
                 break;
               case 2:  // a few rows' costs over and over, slightly moved
-                c = i % 3 == 0 ? repeated[static_cast<std::size_t>(j)] : repeated[static_cast<std::size_t>(j)] + 1e-15 * few(random);
+                c = i % 3 == 0 ? repeated[static_cast<std::size_t>(j)]
+                               : repeated[static_cast<std::size_t>(j)] + 1e-15 * few(random);
                 break;
               default:  // whole numbers 0 to 2 with a large share of equal rows
                 c = i % 2 == 0 ? static_cast<double>(few(random)) : static_cast<double>(j % 3);
             }
           }
         }
-        expectSameAsPaddedSquare(cost, rows, columns);
+        expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
       }
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Tall matrices with more real columns than a search lists at the padding
@@ -152,6 +165,8 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
 // Then uniform rows with one cell +infinity or NaN, or scaled to near the
 // largest double, where the rows' bounds on their reduced costs give up.
 TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::settledBlocks};
+  ShortcutTally tally(aimedAt);
   std::mt19937 random(8086u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> few(0, 2);
@@ -164,7 +179,8 @@ TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
         for (int32_t i = 0; i < rows; ++i) {
           const double rowValue = pattern == 0 ? unit(random) : static_cast<double>(few(random));
           for (int32_t j = 0; j < columns; ++j) {
-            double& c = cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
+            double& c =
+                cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
             c = pattern == 0 ? rowValue : (pattern == 1 ? static_cast<double>(few(random)) : unit(random));
             if (pattern == 5) c *= 0x1p1020;
           }
@@ -172,21 +188,28 @@ TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
         const std::size_t cell = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) * 3 / 5;
         if (pattern == 3) cost[cell] = std::numeric_limits<double>::infinity();
         if (pattern == 4) cost[cell] = std::numeric_limits<double>::quiet_NaN();
-        expectSameAsPaddedSquare(cost, rows, columns);
+        expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
       }
+  expectShortcutsRan(tally, aimedAt);
 }
 
 TEST(RectangularAgreement, SquareShapes) {
-  expectAgreementOnShapes({{1, 1, 3}, {2, 2, 3}, {5, 5, 3}, {8, 8, 3}, {13, 13, 2}, {31, 31, 2}, {64, 64, 2},
-                           {65, 65, 1}, {130, 130, 1}},
-                          4242u);
+  const std::vector<Shortcut> aimedAt = {Shortcut::settledCostsAside, Shortcut::tieLevels, Shortcut::tieRecords,
+                                         Shortcut::setupTiles};
+  ShortcutTally tally(aimedAt);
+  expectAgreementOnShapes(
+      {{1, 1, 3}, {2, 2, 3}, {5, 5, 3}, {8, 8, 3}, {13, 13, 2}, {31, 31, 2}, {64, 64, 2}, {65, 65, 1}, {130, 130, 1}},
+      4242u, tally);
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Wide matrices whose real rows all have their least cost in the same
 // column: the greedy start leaves rows unpaired, and the searches run
 // through padding rows of equal potential.
 TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo};
+  ShortcutTally tally(aimedAt);
   std::mt19937 random(99u);
   std::uniform_real_distribution<double> unit(1.0, 2.0);
   std::uniform_int_distribution<int> small(1, 3);
@@ -197,9 +220,10 @@ TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
         std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
         for (double& c : cost) c = integers ? small(random) : unit(random);
         for (int32_t i = 0; i < rows; ++i) cost[static_cast<std::size_t>(i)] = 0.0;
-        expectSameAsPaddedSquare(cost, rows, columns);
+        expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
       }
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Row 1 of (0 1 1 1 1; 0 m m 1 1) is left unpaired, and its search
@@ -208,13 +232,17 @@ TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
 // 2, also at m, is paired with another padding row of the same potential:
 // that relaxation is left out, and no other column is left at m.
 TEST(RectangularAgreement, RelaxationLeftOutAsTheLastAtItsPathCost) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo};
+  ShortcutTally tally(aimedAt);
   const double m = 0.30000000500000001;
   ASSERT_GT((1e8 + m) - 1e8, m);
   const std::vector<double> rowMajor = {0, 1, 1, 1, 1, 0, m, m, 1, 1};
   std::vector<double> cost(10);
   for (int32_t i = 0; i < 2; ++i)
-    for (int32_t j = 0; j < 5; ++j) cost[static_cast<std::size_t>(i + 2 * j)] = rowMajor[static_cast<std::size_t>(5 * i + j)];
-  expectSameAsPaddedSquare(cost, 2, 5);
+    for (int32_t j = 0; j < 5; ++j)
+      cost[static_cast<std::size_t>(i + 2 * j)] = rowMajor[static_cast<std::size_t>(5 * i + j)];
+  expectRectangularAgreement(cost, 2, 5, tally);
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Blocks of more than one tile of rows (64) whose columns' second look
@@ -227,6 +255,8 @@ TEST(RectangularAgreement, RelaxationLeftOutAsTheLastAtItsPathCost) {
 // the last columns (so that the bounds formed early are loose), and free
 // tight rows in tiles after tiles whose rows are all taken.
 TEST(RectangularAgreement, TilesSkippedByTheirBounds) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::setupTiles};
+  ShortcutTally tally(aimedAt);
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   constexpr double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -266,16 +296,18 @@ TEST(RectangularAgreement, TilesSkippedByTheirBounds) {
         if (c.special != 0 && oneIn(random) == 0) x = c.special;
         // Every row has a cheap cell at its partner column, and some rows a
         // second one in another tile of the same column.
-        if (partner[static_cast<std::size_t>(i)] == j || (i % 97 == 5 && partner[static_cast<std::size_t>(i)] % 3 == j % 3))
+        if (partner[static_cast<std::size_t>(i)] == j ||
+            (i % 97 == 5 && partner[static_cast<std::size_t>(i)] % 3 == j % 3))
           x = small(random);
         if (c.signedZeros && i % 70 == 3) x = (j % 2 == 0) ? -0.0 : 0.0;
         if (c.lateMinima && j == c.columns - 1 - i % 7) x = -1.0 * small(random);
         if (c.nanInRowZero && i == 0 && j % 5 == 0) x = nan;
         cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(c.rows)] = x;
       }
-    expectSameAsPaddedSquare(cost, c.rows, c.columns);
+    expectRectangularAgreement(cost, c.rows, c.columns, tally);
     if (::testing::Test::HasFatalFailure()) return;
   }
+  expectShortcutsRan(tally, aimedAt);
 }
 
 }  // namespace

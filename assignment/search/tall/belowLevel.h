@@ -2,21 +2,20 @@
 
 // Tall matrices: the relaxations of a search with the groups once it has
 // reached the padding level, done only where they can matter.  Internal to
-// search.cpp (searchPaddingGroups.h says what the groups are, and
-// searchPaddingWalk.h what the walk is).
+// search.cpp (paddingGroups.h says what the groups are, and
+// paddingWalk.h what the walk is).
 
 #include <cmath>
 #include <cstdint>
 
-#include "searchGroupMembers.h"
-#include "searchPasses.h"
-#include "searchState.h"
+#include "groupMembers.h"
+#include "tallSearching.h"
 
 namespace searching {
 
-// Once a search with the groups has started its first walk at level L, the
+// Once a search with the groups has started its first walk at level H, the
 // group holding the lowest-numbered unpaired padding column f has a path
-// cost T <= L, and T only falls from then on (group path costs only fall).
+// cost T <= H, and T only falls from then on (group path costs only fall).
 // Until the search ends, some member of that group (f at the latest) is
 // unsettled at T, so no real column whose path cost is above T is ever
 // selected, and the path cost and predecessor of such a column are never
@@ -26,7 +25,7 @@ namespace searching {
 // the others as they are.  What this keeps, for every unsettled real
 // column: where the method's path cost is T or below, the stored path cost
 // and predecessor are the method's; elsewhere the stored path cost is above
-// T.  The walk's start gives it (every unsettled real column is above L
+// T.  The walk's start gives it (every unsettled real column is above H
 // then), and each relaxation keeps it: with t the method's value for
 // column k (computed here as the method computes it),
 //  - t <= T: the method's new path cost is t when its old one is above t;
@@ -49,8 +48,8 @@ namespace searching {
 constexpr int32_t belowLevelCapacity = 64;
 
 struct BelowLevel {
-  bool on;         // the search is past the start of its first walk
-  bool lost;       // the list overflowed: full passes until the search ends
+  bool on;    // the search is past the start of its first walk
+  bool lost;  // the list overflowed: full passes until the search ends
   int32_t freeGroup;
   int32_t count;
   int32_t column[belowLevelCapacity];
@@ -66,8 +65,8 @@ inline void listBelow(BelowLevel& b, int32_t k) {
 
 // Column k of the method's value t, t at most T: written as the method
 // writes it.
-SOLVER_INLINE void takeBelow(BelowLevel& b, double t, double level, int32_t k, int32_t j, double* pathCost,
-                             int32_t* predecessor) {
+COPY_INLINE void takeBelow(BelowLevel& b, double t, double level, int32_t k, int32_t j, double* pathCost,
+                           int32_t* predecessor) {
   const double old = pathCost[k];
   if (old > t) {
     pathCost[k] = t;
@@ -83,11 +82,11 @@ SOLVER_INLINE void takeBelow(BelowLevel& b, double t, double level, int32_t k, i
 // at once, and only a block pair with such a column is taken column by
 // column.
 template <int L>
-SOLVER_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j, const double* columnPotential,
-                              int32_t n, double level, double* pathCost, int32_t* predecessor, const int32_t* settled,
-                              BelowLevel& b) {
+COPY_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j, const double* columnPotential, int32_t n,
+                            double level, double* pathCost, int32_t* predecessor, const int32_t* settled,
+                            BelowLevel& b) {
   const double* costs = row.real;
-  auto single = [&](int32_t k) SOLVER_LAMBDA {
+  auto single = [&](int32_t k) COPY_LAMBDA {
     if (settled[k] != 0) return;
     const double t = ((costs[k] + m) - u) - columnPotential[k];
     if (t <= level) takeBelow(b, t, level, k, j, pathCost, predecessor);
@@ -99,7 +98,7 @@ SOLVER_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j,
     const Doubles<L> tt = splat<L>(level);
     // Settled columns are not told apart here: a block pair with one at
     // the level or below is taken column by column, where they are.
-    auto low = [&](int32_t at) SOLVER_LAMBDA {
+    auto low = [&](int32_t at) COPY_LAMBDA {
       const Doubles<L> t = ((loadDoubles<L>(costs + at) + mm) - uu) - loadDoubles<L>(columnPotential + at);
       return t <= tt;
     };
@@ -151,7 +150,7 @@ inline void lowerRowBound(PaddingGroups& p, int32_t r, double uOld, double uNew)
 
 // Row r's bound taken afresh.
 template <int L>
-SOLVER_INLINE void takeRowBound(Searching& s, int32_t r) {
+COPY_INLINE void takeRowBound(TallSearching& s, int32_t r) {
   PaddingGroups& p = s.groups;
   int32_t* leftOut = p.rowBoundColumns + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1);
   double rest = infinity;

@@ -2,19 +2,18 @@
 
 // Tall matrices: the members of the groups of padding columns, the ranges
 // of them settled in a search, and the rows' least reduced costs.  Internal
-// to search.cpp (searchPaddingGroups.h says what they are).
+// to search.cpp (paddingGroups.h says what they are).
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "searchPaddingRows.h"
-#include "searchState.h"
+#include "tallSearching.h"
 
 namespace searching {
 
 // The lowest member of group g from column `from` on, or n.
-inline int32_t nextMember(const Searching& s, int32_t g, int32_t from) {
+inline int32_t nextMember(const TallSearching& s, int32_t g, int32_t from) {
   const PaddingGroups& p = s.groups;
   const int32_t first = s.rows.realColumns;
   const int32_t bits = s.n - first;
@@ -26,7 +25,7 @@ inline int32_t nextMember(const Searching& s, int32_t g, int32_t from) {
   return s.n;
 }
 
-inline bool isMember(const Searching& s, int32_t g, int32_t k) {
+inline bool isMember(const TallSearching& s, int32_t g, int32_t k) {
   const int32_t bit = k - s.rows.realColumns;
   return (s.groups.masks[static_cast<std::ptrdiff_t>(g) * s.groups.words + (bit >> 6)] >> (bit & 63)) & 1;
 }
@@ -43,8 +42,8 @@ inline bool isMember(const Searching& s, int32_t g, int32_t k) {
 // rest, and any other block is taken column by column in index order, as
 // the plain loop takes it.
 template <int L>
-SOLVER_INLINE double leastReducedCost(const Searching& s, int32_t r, int32_t* near = nullptr,
-                                      double* rest = nullptr) {
+COPY_INLINE double leastReducedCost(const TallSearching& s, int32_t r, int32_t* near = nullptr,
+                                    double* rest = nullptr) {
   const double* row = s.rows.block + static_cast<std::ptrdiff_t>(r) * s.rows.realColumns;
   const double u = s.arrays.rowPotential[r];
   const double* v = s.arrays.columnPotential;
@@ -78,7 +77,7 @@ SOLVER_INLINE double leastReducedCost(const Searching& s, int32_t r, int32_t* ne
   double kept[nearColumns];
   int32_t count = 0;
   double others = infinity;
-  auto take = [&](int32_t k, double q) SOLVER_LAMBDA {
+  auto take = [&](int32_t k, double q) COPY_LAMBDA {
     nan = nan || q != q;
     if (count == nearColumns && !(q < kept[count - 1])) {
       others = q < others ? q : others;
@@ -121,21 +120,21 @@ SOLVER_INLINE double leastReducedCost(const Searching& s, int32_t r, int32_t* ne
 }
 
 template <int L>
-SOLVER_INLINE double rowLeast(Searching& s, int32_t r) {
+COPY_INLINE double rowLeast(TallSearching& s, int32_t r) {
   PaddingGroups& p = s.groups;
   if (p.rowLeast == nullptr) return leastReducedCost<L>(s, r);
   if (p.rowEpoch[r] != static_cast<int32_t>(p.epoch)) {
-    p.rowLeast[r] = p.rowNear == nullptr
-                        ? leastReducedCost<L>(s, r)
-                        : leastReducedCost<L>(s, r, p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1),
-                                           p.rowRest + r);
+    p.rowLeast[r] =
+        p.rowNear == nullptr
+            ? leastReducedCost<L>(s, r)
+            : leastReducedCost<L>(s, r, p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1), p.rowRest + r);
     p.rowEpoch[r] = static_cast<int32_t>(p.epoch);
   }
   return p.rowLeast[r];
 }
 
 // Row r's q is to be taken again, when next needed (its potential changed).
-inline void refreshRow(Searching& s, int32_t r) {
+inline void refreshRow(TallSearching& s, int32_t r) {
   if (s.groups.rowEpoch != nullptr) s.groups.rowEpoch[r] = -1;
 }
 
@@ -151,7 +150,7 @@ struct GroupSearch {
 
 // Records that the members of group g from `from` up to `to` (exclusive)
 // were settled at path cost c; false when the segments are full.
-inline bool settleRange(Searching& s, GroupSearch& gs, int32_t g, int32_t from, int32_t to, double c) {
+inline bool settleRange(TallSearching& s, GroupSearch& gs, int32_t g, int32_t from, int32_t to, double c) {
   PaddingGroups& p = s.groups;
   if (gs.openFrom[g] >= 0 && bitsOf(gs.openCost[g]) == bitsOf(c)) {
     gs.openTo[g] = to;
@@ -167,7 +166,7 @@ inline bool settleRange(Searching& s, GroupSearch& gs, int32_t g, int32_t from, 
   return true;
 }
 
-inline bool closeSegments(Searching& s, GroupSearch& gs) {
+inline bool closeSegments(TallSearching& s, GroupSearch& gs) {
   PaddingGroups& p = s.groups;
   for (int32_t g = 0; g < p.count; ++g) {
     if (gs.openFrom[g] < 0) continue;

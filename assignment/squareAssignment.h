@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "solverSettings.h"
+
 // Solves the square linear assignment problem exactly: pairs every row of the
 // n-by-n matrix cost (n = cost.size(), entry j of row i the cost of pairing row
 // i with column j) with a distinct column so that the sum of the chosen costs
 // is as small as possible.
 //
-// Shortest-augmenting-path form of the Hungarian method: potentials from row
-// and column minima, a greedy start that accepts any pair whose reduced cost is
-// below 1e-10 in absolute value, then one Dijkstra-like search per unpaired
-// row, each started from the lowest-numbered unpaired row.  Every comparison
-// is strict, so ties keep the earlier value and the lowest column index.
+// The shortest-augmenting-path form of the Hungarian method as
+// plainMethod.cpp writes it out, with the shortcuts of shortcuts.h: the
+// same results, bit for bit.
 //
 // Whatever rowMate and columnMate hold on entry is discarded.  On return both
 // hold exactly n entries: rowMate[i] is the column of row i (a permutation of
@@ -28,5 +28,10 @@
 // std::invalid_argument before anything is obtained or written, so the outputs
 // are then left as they were.  Running out of storage propagates as
 // std::bad_alloc; the outputs must not be used after it.
-double optimalAssignment(const std::vector<std::vector<double>>& cost, std::vector<int32_t>& rowMate,
-                         std::vector<int32_t>& columnMate);
+double squareAssignment(const std::vector<std::vector<double>>& cost, std::vector<int32_t>& rowMate,
+                        std::vector<int32_t>& columnMate);
+
+// The same with the given copy, shortcuts and counters (solverSettings.h);
+// the same results whatever they are.
+double squareAssignmentWith(const SolverSettings& settings, const std::vector<std::vector<double>>& cost,
+                            std::vector<int32_t>& rowMate, std::vector<int32_t>& columnMate);

@@ -1,19 +1,7 @@
 #pragma once
 
-// Relaxations that step over tiles of 64 columns which provably change
-// nothing.  Internal to search.cpp.
-
-#include <cstddef>
-#include <cstdint>
-
-#include "paddingCost.h"
-#include "searchPasses.h"
-
-namespace searching {
-
-using namespace searchpasses;
-
-// Tiles of columns
+// Shortcut columnTiles: the relax step steps over tiles of 64 columns in
+// which it provably changes nothing.
 //
 // The columns are cut into tiles of tileColumns.  Per real row, the least
 // cost of each tile (NaN costs left out, +infinity when none is left) is
@@ -47,44 +35,34 @@ using namespace searchpasses;
 // the least of the tiles' cheapest columns and of the relaxed columns by
 // value, then index, which is the cheapest of all columns, lowest index
 // among equals, as one scan finds it.  A tile that is looked at is relaxed
-// exactly as relaxAndSelect does it, and its most is taken afresh.  At the start of a search every tile is stale
-// and vMost is taken from the potentials, which stay fixed until the search
-// ends.  (A search may also take the tiles up part way; see below.)
-constexpr int32_t tileColumns = 64;
+// exactly as relaxAndSelect does it, and its most is taken afresh.  When a
+// search takes the tiles up every tile is stale and vMost is taken from the
+// potentials, which stay fixed until the search ends.
+//
+// A search takes the tiles up only after it has run relaxationsBeforeTiles
+// relaxations (short searches relax every tile once or twice anyway), and
+// every relaxationsPerReview relaxations it reviews them: a search that
+// passed over fewer tiles than it relaxed gives them up for the rest of the
+// search (a relaxed tile costs a little more than the plain pass).  Searches
+// that give them up one after the other take them up later and later (up to
+// 2^mostDelays times later), until one keeps them again; after a review that
+// kept them, the next search takes them up from its first relaxation.
+// Taking up and giving up change nothing the plain pass reads.
 
+#include <cstddef>
+#include <cstdint>
+
+#include "arena.h"
+#include "columnPasses.h"
+
+namespace searching {
+
+constexpr int32_t tileColumns = 64;
 // Fewer tiles than this are not worth the bookkeeping.
 constexpr int32_t fewestTiles = 4;
-
-// A search takes the tiles up after this many relaxations, from the next
-// one on: every tile is then made stale, so it does not matter what they
-// held before.  Short searches, which would relax every tile once or twice
-// anyway, are left as they are.
 constexpr int32_t relaxationsBeforeTiles = 32;
-
-// Every so many relaxations with the tiles, a search that passed over fewer
-// tiles than it relaxed gives them up for the rest of the search (a relaxed
-// tile costs a little more than the plain pass, and a tile passed over
-// right after it was relaxed costs a look at its path costs).  Giving up
-// changes nothing the plain pass reads.
 constexpr int32_t relaxationsPerReview = 32;
 constexpr int32_t mostDelays = 6;
-
-struct ColumnTiles {
-  bool on;
-  int32_t count;          // tiles: (n + tileColumns - 1) / tileColumns
-  double* rowLeast;       // per real row, count least costs
-  uint8_t* rowTaken;      // per real row: its least costs are taken
-  double* most;           // per tile
-  double* cheapestValue;  // per tile, when kept
-  int32_t* cheapestIndex; // per tile, when kept; -1: none
-  double* vMost;          // per tile
-  int32_t* toRelax;       // the tiles a relaxation looks at
-  int64_t passedOver;     // tiles passed over and relaxed since the search took them up
-  int64_t relaxed;
-  int32_t givenUpInARow;  // searches that gave the tiles up since one kept them
-  bool lastKept;          // the last review kept them
-  uint8_t* state;         // per tile: tileStale, tileRelaxed or tileKept
-};
 
 // A tile is stale (most and cheapest to be taken), relaxed (most taken by
 // the last relaxation that looked at it; cheapest to be taken when one
@@ -93,12 +71,66 @@ constexpr uint8_t tileStale = 0;
 constexpr uint8_t tileRelaxed = 1;
 constexpr uint8_t tileKept = 2;
 
-// Whether the tiles are worth keeping, at a review; searches that give them
-// up one after the other take them up later and later (up to 64 times
-// later), until one keeps them again; after a review that kept them, the
-// next search takes them up from its first relaxation.
-inline bool reviewTiles(ColumnTiles& c) {
-  const bool keep = c.passedOver >= c.relaxed;
+struct ColumnTiles {
+  bool on;
+  int32_t count;           // tiles: (n + tileColumns - 1) / tileColumns
+  double* rowLeast;        // per real row, count least costs
+  uint8_t* rowTaken;       // per real row: its least costs are taken
+  double* most;            // per tile
+  double* cheapestValue;   // per tile, when kept
+  int32_t* cheapestIndex;  // per tile, when kept; -1: none
+  double* vMost;           // per tile
+  int32_t* toRelax;        // the tiles a relaxation looks at
+  uint8_t* state;          // per tile: tileStale, tileRelaxed or tileKept
+  // Across searches: how the reviews went.
+  int32_t givenUpInARow;
+  bool lastKept;
+};
+
+// What one search does with the tiles.
+struct TileSearch {
+  bool tiled;  // taken up
+  bool givenUp;
+  int32_t untiledRelaxations;
+  int32_t tiledRelaxations;
+  int64_t passedOver;  // tiles passed over and relaxed since they were taken up
+  int64_t relaxed;
+};
+
+inline int32_t columnTileCount(int32_t n) { return static_cast<int32_t>((int64_t{n} + tileColumns - 1) / tileColumns); }
+
+// The least costs per real row and tile, and a few numbers per tile, when
+// there are at least fewestTiles tiles and they take at most half of what is
+// left of the budget.
+inline void placeColumnTiles(Arena& arena, int32_t realRows, int32_t n, ColumnTiles& c) {
+  const std::size_t tiles = static_cast<std::size_t>(columnTileCount(n));
+  const std::size_t rows = static_cast<std::size_t>(realRows);
+  const std::size_t bytes = roundedUp(rows * tiles * 8) + 3 * roundedUp(tiles * 8) + 2 * roundedUp(tiles * 4) +
+                            roundedUp(tiles) + roundedUp(rows);
+  c.on = columnTileCount(n) >= fewestTiles && bytes <= budgetLeft(arena) / 2;
+  if (!c.on) return;
+  c.count = static_cast<int32_t>(tiles);
+  c.rowLeast = take<double>(arena, rows * tiles);
+  c.most = take<double>(arena, tiles);
+  c.cheapestValue = take<double>(arena, tiles);
+  c.vMost = take<double>(arena, tiles);
+  c.cheapestIndex = take<int32_t>(arena, tiles);
+  c.toRelax = take<int32_t>(arena, tiles);
+  c.state = take<uint8_t>(arena, tiles);
+  c.rowTaken = take<uint8_t>(arena, rows);
+}
+
+inline void startColumnTiles(ColumnTiles& c, int32_t realRows) {
+  for (int32_t i = 0; i < realRows; ++i) c.rowTaken[i] = 0;
+  c.givenUpInARow = 0;
+  c.lastKept = false;
+}
+
+inline TileSearch freshTileSearch() { return {false, false, 0, 0, 0, 0}; }
+
+// Whether the tiles are worth keeping, at a review.
+inline bool reviewTiles(ColumnTiles& c, const TileSearch& search) {
+  const bool keep = search.passedOver >= search.relaxed;
   c.lastKept = keep;
   if (keep)
     c.givenUpInARow = 0;
@@ -111,37 +143,10 @@ inline int32_t relaxationsBeforeTakingUp(const ColumnTiles& c) {
   return c.lastKept ? 0 : relaxationsBeforeTiles << c.givenUpInARow;
 }
 
-inline int64_t columnTileCount(int32_t n) { return (int64_t{n} + tileColumns - 1) / tileColumns; }
-
-// Bytes of the tiles' storage: the per-row least costs, then the per-tile
-// state; the bytes last.
-inline int64_t columnTileBytes(int32_t realRows, int32_t n) {
-  const int64_t tiles = columnTileCount(n);
-  return int64_t{realRows} * tiles * 8 + tiles * (8 + 8 + 8) + tiles * (4 + 4) + tiles + int64_t{realRows};
-}
-
-inline void placeColumnTiles(ColumnTiles& c, uint64_t* storage, int32_t realRows, int32_t n) {
-  const int64_t tiles = columnTileCount(n);
-  c.on = true;
-  c.count = static_cast<int32_t>(tiles);
-  double* doubles = reinterpret_cast<double*>(storage);
-  c.rowLeast = doubles;
-  c.most = doubles + int64_t{realRows} * tiles;
-  c.cheapestValue = c.most + tiles;
-  c.vMost = c.cheapestValue + tiles;
-  c.cheapestIndex = reinterpret_cast<int32_t*>(c.vMost + tiles);
-  c.toRelax = c.cheapestIndex + tiles;
-  c.state = reinterpret_cast<uint8_t*>(c.toRelax + tiles);
-  c.rowTaken = c.state + tiles;
-  for (int32_t i = 0; i < realRows; ++i) c.rowTaken[i] = 0;
-  c.givenUpInARow = 0;
-  c.lastKept = false;
-}
-
 // The L costs of the columns from k on: loaded, paddingCost, or, for the one
 // block that straddles the end of the real columns, lane by lane.
 template <int L>
-SOLVER_INLINE Doubles<L> costsFrom(const CostRow& row, int32_t k) {
+COPY_INLINE Doubles<L> costsFrom(const CostRow& row, int32_t k) {
   if (k + L <= row.realCount) return loadDoubles<L>(row.real + k);
   if (k >= row.realCount) return splat<L>(paddingCost);
   Doubles<L> c;
@@ -150,29 +155,33 @@ SOLVER_INLINE Doubles<L> costsFrom(const CostRow& row, int32_t k) {
 }
 
 template <int L>
-SOLVER_INLINE double leastLane(const Doubles<L>& x) {
+COPY_INLINE double leastLane(const Doubles<L>& x) {
   double least = x[0];
   for (int l = 1; l < L; ++l) least = x[l] < least ? x[l] : least;
   return least;
 }
 
 template <int L>
-SOLVER_INLINE double mostLane(const Doubles<L>& x) {
+COPY_INLINE double mostLane(const Doubles<L>& x) {
   double most = x[0];
   for (int l = 1; l < L; ++l) most = x[l] > most ? x[l] : most;
   return most;
 }
 
-// The least cost of each tile of row i (NaN left out), taken once.
+COPY_INLINE int32_t tileEnd(int32_t t, int32_t n) {
+  const int32_t to = (t + 1) * tileColumns;
+  return to < n ? to : n;
+}
+
+// The least cost of each tile of real row i (NaN left out), taken once.
 template <int L>
-SOLVER_INLINE const double* leastCosts(ColumnTiles& c, const CostRow& row, int32_t i, int32_t n) {
+COPY_INLINE const double* leastCosts(ColumnTiles& c, const CostRow& row, int32_t i, int32_t n) {
   double* least = c.rowLeast + static_cast<std::ptrdiff_t>(i) * c.count;
   if (c.rowTaken[i] != 0) return least;
   for (int32_t t = 0; t < c.count; ++t) {
-    const int32_t from = t * tileColumns;
-    const int32_t to = from + tileColumns < n ? from + tileColumns : n;
+    const int32_t to = tileEnd(t, n);
     double tileLeast = infinity;
-    int32_t k = from;
+    int32_t k = t * tileColumns;
     if constexpr (L > 1) {
       Doubles<L> lanes = splat<L>(infinity);
       for (; k + L <= to; k += L) {
@@ -194,12 +203,11 @@ SOLVER_INLINE const double* leastCosts(ColumnTiles& c, const CostRow& row, int32
 // When a search takes the tiles up: every tile stale, vMost from the
 // potentials.
 template <int L>
-SOLVER_INLINE void startColumnTiles(ColumnTiles& c, const double* columnPotential, int32_t n) {
+COPY_INLINE void takeUpTiles(ColumnTiles& c, TileSearch& search, const double* columnPotential, int32_t n) {
   for (int32_t t = 0; t < c.count; ++t) {
-    const int32_t from = t * tileColumns;
-    const int32_t to = from + tileColumns < n ? from + tileColumns : n;
+    const int32_t to = tileEnd(t, n);
     double most = -infinity;
-    int32_t k = from;
+    int32_t k = t * tileColumns;
     if constexpr (L > 1) {
       Doubles<L> lanes = splat<L>(-infinity);
       for (; k + L <= to; k += L) {
@@ -212,14 +220,18 @@ SOLVER_INLINE void startColumnTiles(ColumnTiles& c, const double* columnPotentia
     c.vMost[t] = most;
     c.state[t] = tileStale;
   }
-  c.passedOver = 0;
-  c.relaxed = 0;
+  search.tiled = true;
+  search.passedOver = 0;
+  search.relaxed = 0;
 }
+
+// On settling column j: its tile's kept cheapest column may be that one.
+COPY_INLINE void settledInTile(ColumnTiles& c, int32_t j) { c.state[j / tileColumns] = tileStale; }
 
 // The cheapest unsettled column of the tile from..to-1 (value below
 // +infinity, lowest index among equals), or none.
 template <int L>
-SOLVER_INLINE Cheapest cheapestInTile(int32_t from, int32_t to, const double* pathCost, const int32_t* settled) {
+COPY_INLINE Cheapest cheapestInTile(int32_t from, int32_t to, const double* pathCost, const int32_t* settled) {
   Cheapest best = noColumn;
   int32_t k = from;
   if constexpr (L > 1) {
@@ -236,21 +248,23 @@ SOLVER_INLINE Cheapest cheapestInTile(int32_t from, int32_t to, const double* pa
 }
 
 // Asks for the costs of tile t of a row to be brought into the cache.
-SOLVER_INLINE void fetchTile(const CostRow& row, int32_t t) {
+COPY_INLINE void fetchTile(const CostRow& row, int32_t t) {
   const int32_t from = t * tileColumns;
   for (int32_t line = 0; line < tileColumns && from + line < row.realCount; line += 8)
     __builtin_prefetch(row.real + from + line);
 }
 
-// relaxAndSelect (searchPasses.h) over the tiles that can change, the kept
+// relaxAndSelect (columnPasses.h) over the tiles that can change, the kept
 // cheapest column of the others.  least: the row's least costs, null for a
 // padding row.  The tiles to relax are listed first, so that the costs of
-// the next one can be fetched while one is relaxed.
-template <int L>
-SOLVER_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, const CostRow& row, const double* least, double m,
-                                          double u, int32_t j, const double* columnPotential, int32_t n,
-                                          double* pathCost, int32_t* predecessor, const int32_t* settled,
-                                          const uint8_t* settledInEight) {
+// the next one can be fetched while one is relaxed.  steppedOver counts the
+// blocks of settled columns stepped over (settledBlocks.h).
+template <int L, bool counted>
+COPY_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, TileSearch& search, const CostRow& row, const double* least,
+                                        double m, double u, int32_t j, const double* columnPotential, int32_t n,
+                                        SearchTree& tree, const uint8_t* countInEight, int64_t& steppedOver) {
+  const double* pathCost = tree.pathCost;
+  const int32_t* settled = tree.settled;
   Accumulators<L> a = freshAccumulators<L>();
   int32_t listed = 0;
   for (int32_t t = 0; t < c.count; ++t) {
@@ -259,9 +273,7 @@ SOLVER_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, const CostRow& row, co
       const double bound = ((tileLeast + m) - u) - c.vMost[t];
       if (c.most[t] <= bound) {
         if (c.state[t] == tileRelaxed) {
-          const int32_t from = t * tileColumns;
-          const int32_t to = from + tileColumns < n ? from + tileColumns : n;
-          const Cheapest kept = cheapestInTile<L>(from, to, pathCost, settled);
+          const Cheapest kept = cheapestInTile<L>(t * tileColumns, tileEnd(t, n), pathCost, settled);
           c.cheapestValue[t] = kept.value;
           c.cheapestIndex[t] = kept.index;
           c.state[t] = tileKept;
@@ -272,21 +284,23 @@ SOLVER_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, const CostRow& row, co
     }
     c.toRelax[listed++] = t;
   }
-  c.passedOver += c.count - listed;
-  c.relaxed += listed;
-  const Relaxation<L> r = relaxation<L>(m, u, j, columnPotential, pathCost, predecessor);
+  search.passedOver += c.count - listed;
+  search.relaxed += listed;
+  const Relaxation<L> r = relaxation<L>(m, u, j, columnPotential, tree);
   for (int32_t q = 0; q < listed; ++q) {
     const int32_t t = c.toRelax[q];
-    const int32_t from = t * tileColumns;
-    const int32_t to = from + tileColumns < n ? from + tileColumns : n;
+    const int32_t to = tileEnd(t, n);
     if (q == 0) fetchTile(row, c.toRelax[0]);
     if (q + 1 < listed) fetchTile(row, c.toRelax[q + 1]);
     double most = -infinity;
-    int32_t k = from;
+    int32_t k = t * tileColumns;
     if constexpr (L > 1) {
       Doubles<L> mostLanes[2] = {splat<L>(-infinity), splat<L>(-infinity)};
-      auto block = [&](int32_t b, CheapestLanes<L>& lanes, Doubles<L>& mostOf) SOLVER_LAMBDA {
-        if (allSettled<L>(settledInEight, b)) return;
+      auto block = [&](int32_t b, CheapestLanes<L>& lanes, Doubles<L>& mostOf) COPY_LAMBDA {
+        if (allSettled<L, counted>(countInEight, b)) {
+          ++steppedOver;
+          return;
+        }
         const Masks<L> open = widenMask<L>(loadInts<L>(settled + b) == 0);
         const Doubles<L> now = r.block(b, costsFrom<L>(row, b), open);
         offerOpenLanes<L>(lanes, open, now, b);
@@ -313,37 +327,6 @@ SOLVER_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, const CostRow& row, co
     c.state[t] = tileRelaxed;
   }
   return cheapestOf<L>(a);
-}
-
-// relaxAtLevel (searchPasses.h) over the tiles where a column can reach the
-// level m: with B = ((least cost + m) - u) - vMost as above, every t of the
-// tile that is not NaN is at least B, so when B > m no t equals m and the
-// tile is left as it is (a NaN t equals nothing).  vMost must have been
-// taken in this search.  least: the row's least costs, null for a padding
-// row.
-template <int L>
-SOLVER_INLINE void relaxAtLevelTiles(const ColumnTiles& c, const CostRow& row, const double* least, double m,
-                                     double u, int32_t j, const double* columnPotential, int32_t n,
-                                     double* pathCost, int32_t* predecessor, const int32_t* settled,
-                                     const uint8_t* settledInEight, uint64_t* level) {
-  const LevelRelaxation<L> r =
-      levelRelaxation<L>(m, u, j, columnPotential, pathCost, predecessor, settled, settledInEight, level);
-  for (int32_t t = 0; t < c.count; ++t) {
-    const double tileLeast = least != nullptr ? least[t] : paddingCost;
-    if (((tileLeast + m) - u) - c.vMost[t] > m) continue;
-    const int32_t from = t * tileColumns;
-    const int32_t to = from + tileColumns < n ? from + tileColumns : n;
-    int32_t k = from;
-    if constexpr (L > 1)
-      for (; k + L <= to; k += L) r.block(k, [&]() SOLVER_LAMBDA { return costsFrom<L>(row, k); });
-    for (; k < to; ++k) r.column(k, costAt(row, k));
-  }
-}
-
-// A column of tile j / tileColumns was settled: its kept cheapest column may
-// be that one.
-inline void settledInTile(ColumnTiles& c, int32_t j) {
-  c.state[j / tileColumns] = tileStale;
 }
 
 }  // namespace searching

@@ -1,7 +1,9 @@
 #pragma once
 
-// Column minima and the greedy start on the host's column-major block with
-// one read of the block from memory, for blocks of more than one tile of rows.
+// Shortcut setupTiles: the column minima and the greedy start on the host's
+// column-major block with one read of the block from memory, for blocks of
+// more than one tile of rows.  Replaces, in those two steps, the reads of
+// the tiles that cannot change their outcome.
 //
 // The pass over the block that forms the row minima (which every column's
 // minimum needs complete) also keeps two figures for every tile of tileRows
@@ -50,14 +52,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "lanes.h"
 #include "paddingCost.h"
-#include "solverLanes.h"
-#include "startPasses.h"
+#include "setupPasses.h"
 
-namespace starttiles {
+namespace setup {
 
-using namespace solverlanes;
-using startpasses::tightTolerance;
+using namespace lanes;
 
 // 64 rows: eight cache lines of one column, so that a tile read from memory
 // streams whole lines, and the least costs take a 64th of the block.
@@ -65,15 +66,15 @@ constexpr int32_t tileRows = 64;
 
 inline int32_t tileCount(int32_t rows) { return (rows + tileRows - 1) / tileRows; }
 
-// Step 2 over the block, as rowMinimaOfBlock does it (startPasses.h), column
+// The row minima over the block, as rowMinimaOfBlock does it (setupPasses.h), column
 // after column: rowPotential[i] starts as column 0's entry and each later
 // column lowers it where strictly below.  While each tile of a column is at
 // hand, tileStorage[2 * (j * tiles + t)] gets the least cost of the tile and
 // the next entry the least of fl(cost - rowPotential[i]) with the row
 // minima as far as they have come, both without NaN (see tileBound).
 template <int L>
-SOLVER_INLINE void rowMinimaAndTileLeast(const double* cost, int32_t rows, int32_t columns, double* rowPotential,
-                                         double* tileStorage) {
+COPY_INLINE void rowMinimaAndTileLeast(const double* cost, int32_t rows, int32_t columns, double* rowPotential,
+                                       double* tileStorage) {
   const int32_t tiles = tileCount(rows);
   const double* column = cost;
   for (int32_t i = 0; i < rows; ++i) rowPotential[i] = column[i];
@@ -90,7 +91,7 @@ SOLVER_INLINE void rowMinimaAndTileLeast(const double* cost, int32_t rows, int32
         Doubles<L> costs1 = costs0;
         Doubles<L> reduced0 = costs0;
         Doubles<L> reduced1 = costs0;
-        auto lower = [&](int32_t at, Doubles<L>& costs, Doubles<L>& reduced) SOLVER_LAMBDA {
+        auto lower = [&](int32_t at, Doubles<L>& costs, Doubles<L>& reduced) COPY_LAMBDA {
           const Doubles<L> c = loadDoubles<L>(column + at);
           Doubles<L> r = loadDoubles<L>(rowPotential + at);
           r = r > c ? c : r;
@@ -130,7 +131,7 @@ SOLVER_INLINE void rowMinimaAndTileLeast(const double* cost, int32_t rows, int32
 // that is not NaN, as "x < least ? x : least" from +infinity leaves it, the
 // sign of a zero aside.
 template <int L>
-SOLVER_INLINE double leastReduced(const double* column, const double* rowPotential, int32_t from, int32_t to) {
+COPY_INLINE double leastReduced(const double* column, const double* rowPotential, int32_t from, int32_t to) {
   int32_t i = from;
   double least = infinity;
   if constexpr (L > 1) {
@@ -167,8 +168,8 @@ inline void greatestTilePotentials(const double* rowPotential, int32_t rows, dou
 // The bounds of a column's tiles from what the first pass kept of them: the
 // greater of the two lower bounds (tileBound; the first is NaN when a tile's
 // least cost and greatest potential are the same infinity, the second never).
-SOLVER_INLINE void boundsOfColumn(const double* tileStorage, const double* greatestPotential, int32_t tiles,
-                                  double* bounds) {
+COPY_INLINE void boundsOfColumn(const double* tileStorage, const double* greatestPotential, int32_t tiles,
+                                double* bounds) {
   for (int32_t t = 0; t < tiles; ++t) {
     const double byCosts = tileStorage[2 * t] - greatestPotential[t];
     const double byReduced = tileStorage[2 * t + 1];
@@ -180,8 +181,8 @@ SOLVER_INLINE void boundsOfColumn(const double* tileStorage, const double* great
 // with the lowest bound (as boundsOfColumn forms them), so that it arrives
 // while the column before is looked at.  Only a hint: nothing is read from
 // the column.
-SOLVER_INLINE void prefetchLowestTile(const double* column, const double* tileStorage,
-                                      const double* greatestPotential, int32_t rows, int32_t tiles) {
+COPY_INLINE void prefetchLowestTile(const double* column, const double* tileStorage, const double* greatestPotential,
+                                    int32_t rows, int32_t tiles) {
   int32_t lowest = 0;
   double lowestBound = infinity;
   for (int32_t t = 0; t < tiles; ++t) {
@@ -197,11 +198,12 @@ SOLVER_INLINE void prefetchLowestTile(const double* column, const double* tileSt
   for (int32_t i = lowest * tileRows; i < to; i += 8) __builtin_prefetch(column + i);
 }
 
-// Column j's minimum (step 3), given the bounds of its tiles: the least
+// Column j's minimum (the column minima), given the bounds of its tiles: the least
 // value first, then, when it is a zero, the first zero in row order.
+// tilesSkipped counts the tiles it does not read.
 template <int L>
-SOLVER_INLINE double columnMinimumByTiles(const double* column, const double* rowPotential, int32_t rows,
-                                          const double* bounds) {
+COPY_INLINE double columnMinimumByTiles(const double* column, const double* rowPotential, int32_t rows,
+                                        const double* bounds, int64_t& tilesSkipped) {
   const double first = column[0] - rowPotential[0];
   if (first != first) return first;
   const int32_t tiles = tileCount(rows);
@@ -213,8 +215,11 @@ SOLVER_INLINE double columnMinimumByTiles(const double* column, const double* ro
   for (int32_t t = 1; t < tiles; ++t)
     if (bounds[t] < bounds[lowest]) lowest = t;
   double least = first;
-  auto lowerBy = [&](int32_t t) SOLVER_LAMBDA {
-    if (bounds[t] >= least) return;
+  auto lowerBy = [&](int32_t t) COPY_LAMBDA {
+    if (bounds[t] >= least) {
+      ++tilesSkipped;
+      return;
+    }
     const double x = leastReduced<L>(column, rowPotential, fromOf(t), toOf(t));
     if (x < least) least = x;
   };
@@ -235,21 +240,21 @@ SOLVER_INLINE double columnMinimumByTiles(const double* column, const double* ro
   return least;
 }
 
-// Step 5 for column j with minimum v: the lowest free row tight with it, or
+// The greedy start for column j with minimum v: the lowest free row tight with it, or
 // -1.  freeRows[t] counts the free rows of tile t.
 template <int L>
-SOLVER_INLINE int32_t firstTightFreeRowByTiles(const double* column, const double* rowPotential, double v,
-                                               const int32_t* rowMate, int32_t rows, const double* bounds,
-                                               const int32_t* freeRows) {
+COPY_INLINE int32_t firstTightFreeRowByTiles(const double* column, const double* rowPotential, double v,
+                                             const int32_t* rowMate, int32_t rows, const double* bounds,
+                                             const int32_t* freeRows) {
   if (v != v) return -1;
   const int32_t tiles = tileCount(rows);
   for (int32_t t = 0; t < tiles; ++t) {
     if (freeRows[t] == 0 || bounds[t] - v >= tightTolerance) continue;
     const int32_t to = (t + 1) * tileRows < rows ? (t + 1) * tileRows : rows;
-    const int32_t i = startpasses::firstTightFreeRow<L, false>(column, rowPotential, v, rowMate, t * tileRows, to);
+    const int32_t i = firstTightFreeRow<L, false>(column, rowPotential, v, rowMate, t * tileRows, to);
     if (i != -1) return i;
   }
   return -1;
 }
 
-}  // namespace starttiles
+}  // namespace setup

@@ -1,18 +1,17 @@
 #pragma once
 
 // Tall matrices: the padding columns grouped by potential, the searches that
-// use the groups (with the walk of searchPaddingWalk.h) and the potential
-// update after them.  Internal to search.cpp.
+// use the groups (with the walk of paddingWalk.h) and the potential
+// update after them.  Internal to the tall path.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "searchBelowLevel.h"
-#include "searchGroupMembers.h"
-#include "searchPaddingRows.h"
-#include "searchPaddingWalk.h"
-#include "searchState.h"
+#include "belowLevel.h"
+#include "groupMembers.h"
+#include "paddingWalk.h"
+#include "tallSearching.h"
 
 namespace searching {
 
@@ -34,11 +33,11 @@ namespace searching {
 // update reads.  A member's path cost and predecessor are written when it
 // is selected alone or when its row lowers a path cost in the walk; the flip
 // reads only predecessors of columns whose relaxation lowered a path cost,
-// and those are always among them (searchPaddingWalk.h).  After a search the
+// and those are always among them (paddingWalk.h).  After a search the
 // settled members whose potential changed move to the group of their new
 // potential.  Unpaired padding columns never change potential (only settled
 // columns other than the end column do), so they all stay in group 0, that of
-// the potential step 3 gave every padding column.
+// the potential the column minima gave every padding column.
 //
 // The padding part of a relaxation is one number: with X = (paddingCost + m)
 // - u_i, the method gives every unsettled member of group g the value
@@ -56,8 +55,8 @@ namespace searching {
 // then to run as for any matrix: the potentials and pairs are as they were,
 // and everything else it wrote is rewritten then).
 template <int L>
-SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
-  const SolverArrays& a = s.arrays;
+COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) {
+  const MethodArrays& a = s.arrays;
   PaddingGroups& p = s.groups;
   const int32_t n = s.n;
   const int32_t realColumns = s.rows.realColumns;
@@ -72,10 +71,10 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
     return -1;
   };
 
-  bool sawNaN = false;
   const double us = u[startRow];
-  const int32_t fromReal = startPaths<L>(rowOf(s.rows, startRow), us, v, realColumns, pathCost, predecessor, settled,
-                                         s.settledInEight, sawNaN);
+  const StartOfSearch start = startRealPaths<L>(s, startRow);
+  bool sawNaN = start.sawNaN;
+  const int32_t fromReal = start.cheapest;
   if (sawNaN) return giveUp();
   Cheapest best{fromReal >= 0 ? pathCost[fromReal] : infinity, fromReal};
   GroupSearch gs;
@@ -129,8 +128,7 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
             below.freeGroup = freeGroup;
           }
           bool full = false;
-          walkLevel<L>(s, gs, j, level, xLeast, best, realSettled == realColumns, full,
-                       below.lost ? nullptr : &below);
+          walkLevel<L>(s, gs, j, level, xLeast, best, realSettled == realColumns, full, below.lost ? nullptr : &below);
           if (full) return giveUp();
           // The member the walk stopped at, f, or a real column it brought
           // to the level.
@@ -158,7 +156,7 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
     const double ui = u[i];
     if (below.on && !below.lost) {
       // Past the first walk: only the real columns that come to the level
-      // of f's group or below are written (searchBelowLevel.h).
+      // of f's group or below are written (belowLevel.h).
       const double level = gs.cost[below.freeGroup];
       const CostRow row = rowOf(s.rows, i);
       if (p.rowBound != nullptr && boundClearsRow(p, i, ui, m, level)) {
@@ -187,8 +185,7 @@ SOLVER_INLINE int32_t searchWithPaddingGroups(Searching& s, int32_t startRow) {
         best = {r >= 0 ? pathCost[r] : infinity, r};
       }
     } else {
-      const int32_t r = relaxAndSelect<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, pathCost, predecessor,
-                                          settled, s.settledInEight);
+      const int32_t r = relaxRealColumns<L>(s, i, m, j);
       best = {r >= 0 ? pathCost[r] : infinity, r};
     }
     const double x = (paddingCost + m) - ui;
@@ -230,8 +227,8 @@ inline int32_t groupOf(PaddingGroups& p, uint64_t bits, double potential) {
 // settled at the end column's path cost changes nothing (delta is +0.0, and
 // v + 0.0 gives v back unless v is -0.0, which is tested), so it costs one
 // test.  Members whose potential changed then move to their new group.
-inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t endColumn) {
-  const SolverArrays& a = s.arrays;
+inline void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, int32_t endColumn) {
+  const MethodArrays& a = s.arrays;
   PaddingGroups& p = s.groups;
   const int32_t realColumns = s.rows.realColumns;
   const double d = a.pathCost[endColumn];
@@ -308,8 +305,8 @@ inline void updatePotentialsWithGroups(Searching& s, int32_t startRow, int32_t e
 // After the flip: the padding columns on the path have new rows, so their
 // blocks are taken again, and the lowest unpaired padding column may move on.
 template <int L>
-SOLVER_INLINE void afterFlipWithGroups(Searching& s, int32_t endColumn) {
-  const SolverArrays& a = s.arrays;
+COPY_INLINE void afterFlipWithGroups(TallSearching& s, int32_t endColumn) {
+  const MethodArrays& a = s.arrays;
   for (int32_t j = endColumn;; j = a.predecessor[j]) {
     rowChanged<L>(s, j);
     if (a.predecessor[j] < 0) break;

@@ -1,10 +1,10 @@
 #pragma once
 
-// The passes before the first search (steps 2, 3 and 5 of the method:
-// potentials from minima, the greedy start), for the two ways the costs
-// arrive: as rows (the square interface) and as the column-major block of the
-// host (the rectangular step, which reads it in place).  Written once for any
-// number of lanes (solverLanes.h); each lane does what the method's loop does
+// The passes before the first search (the method's row minima, column
+// minima and greedy start), for the two ways the costs arrive: as rows (the
+// square interface) and as the column-major block of the host (the
+// rectangular step, which reads it in place).  Written once for any number
+// of lanes (lanes.h); each lane does what the method's loop does
 // for its entry, and wherever the order of the entries matters (the first of
 // equal minima, the first tight column) it is kept explicitly.
 
@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lanes.h"
 #include "paddingCost.h"
-#include "search.h"
-#include "solverLanes.h"
+#include "wholeNumbers.h"
 
-namespace startpasses {
+namespace setup {
 
-using namespace solverlanes;
+using namespace lanes;
 
 // A pair whose reduced cost lies below this in absolute value counts as tight
 // in the greedy start, so rounding in the potentials does not hide a zero.
@@ -33,7 +33,7 @@ constexpr double tightTolerance = 1e-10;
 // unless no -0.0 came at all, when it is +0.0.  values(k) gives the L values
 // from k on, value(k) one.
 template <int L, class Values, class Value>
-SOLVER_INLINE double firstMinimum(int32_t count, Values&& values, Value&& value) {
+COPY_INLINE double firstMinimum(int32_t count, Values&& values, Value&& value) {
   const double first = value(0);
   if (first != first) return first;
   double minimum = first;
@@ -46,7 +46,7 @@ SOLVER_INLINE double firstMinimum(int32_t count, Values&& values, Value&& value)
     // when one of them is -0.0.
     const Doubles<L> zero = splat<L>(0.0);
     Masks<L> zeroBits{};
-    auto isNegativeZero = [&](const Doubles<L>& x) SOLVER_LAMBDA {
+    auto isNegativeZero = [&](const Doubles<L>& x) COPY_LAMBDA {
       Masks<L> bits;
       std::memcpy(&bits, &x, sizeof bits);
       return (x == zero) & bits;
@@ -95,18 +95,17 @@ SOLVER_INLINE double firstMinimum(int32_t count, Values&& values, Value&& value)
 // ---------------------------------------------------------------------------
 // Costs as rows (the square interface)
 
-// Step 2 for one row of n costs.
+// The row minima for one row of n costs.
 template <int L>
-SOLVER_INLINE double rowMinimum(const double* row, int32_t n) {
+COPY_INLINE double rowMinimum(const double* row, int32_t n) {
   return firstMinimum<L>(
-      n, [&](int32_t k) SOLVER_LAMBDA { return loadDoubles<L>(row + k); },
-      [&](int32_t k) SOLVER_LAMBDA { return row[k]; });
+      n, [&](int32_t k) COPY_LAMBDA { return loadDoubles<L>(row + k); }, [&](int32_t k) COPY_LAMBDA { return row[k]; });
 }
 
-// Step 3, one row at a time: every column sees its rows in ascending order,
+// The column minima, one row at a time: every column sees its rows in ascending order,
 // as the scan down each column does.
 template <int L>
-SOLVER_INLINE void lowerColumnMinima(const double* row, double u, double* columnPotential, int32_t n) {
+COPY_INLINE void lowerColumnMinima(const double* row, double u, double* columnPotential, int32_t n) {
   int32_t j = 0;
   if constexpr (L > 1) {
     const Doubles<L> uu = splat<L>(u);
@@ -122,11 +121,11 @@ SOLVER_INLINE void lowerColumnMinima(const double* row, double u, double* column
   }
 }
 
-// Step 5 for one row: the lowest-numbered free column whose reduced cost with
+// The greedy start for one row: the lowest-numbered free column whose reduced cost with
 // the row is tight, or -1.
 template <int L>
-SOLVER_INLINE int32_t firstTightFreeColumn(const double* row, double u, const double* columnPotential,
-                                           const int32_t* columnMate, int32_t n) {
+COPY_INLINE int32_t firstTightFreeColumn(const double* row, double u, const double* columnPotential,
+                                         const int32_t* columnMate, int32_t n) {
   int32_t k = 0;
   if constexpr (L > 1) {
     const Doubles<L> uu = splat<L>(u);
@@ -148,7 +147,7 @@ SOLVER_INLINE int32_t firstTightFreeColumn(const double* row, double u, const do
 // Whether every one of count costs is a whole number within
 // wholeNumberLimit.
 template <int L>
-SOLVER_INLINE bool allSmallWholeNumbers(const double* x, int64_t count) {
+COPY_INLINE bool allSmallWholeNumbers(const double* x, int64_t count) {
   int64_t k = 0;
   if constexpr (L > 1) {
     const Doubles<L> limit = splat<L>(wholeNumberLimit);
@@ -168,11 +167,11 @@ SOLVER_INLINE bool allSmallWholeNumbers(const double* x, int64_t count) {
 // ---------------------------------------------------------------------------
 // Costs as the host's column-major block of rows-by-columns, read in place
 
-// Step 2 over the columns of the block, one column after another, so that
+// The row minima over the columns of the block, one column after another, so that
 // each row sees its entries in ascending column order: rowPotential[i] starts
 // as column 0's entry and each later column lowers it where strictly below.
 template <int L>
-SOLVER_INLINE void rowMinimaOfBlock(const double* cost, int32_t rows, int32_t columns, double* rowPotential) {
+COPY_INLINE void rowMinimaOfBlock(const double* cost, int32_t rows, int32_t columns, double* rowPotential) {
   for (int32_t i = 0; i < rows; ++i) rowPotential[i] = cost[i];
   const double* column = cost;
   for (int32_t j = 1; j < columns; ++j) {
@@ -190,22 +189,22 @@ SOLVER_INLINE void rowMinimaOfBlock(const double* cost, int32_t rows, int32_t co
   }
 }
 
-// Step 3 for one column whose entries are cost(i) (column of the block, or
+// The column minimum of one column whose entries are cost(i) (column of the block, or
 // paddingCost throughout): min over rows of cost - rowPotential[i].
 template <int L, bool padding>
-SOLVER_INLINE double columnMinimum(const double* column, const double* rowPotential, int32_t rows) {
+COPY_INLINE double columnMinimum(const double* column, const double* rowPotential, int32_t rows) {
   [[maybe_unused]] Doubles<L> padded{};
   if constexpr (L > 1 && padding) padded = splat<L>(paddingCost);
   return firstMinimum<L>(
       rows,
-      [&](int32_t i) SOLVER_LAMBDA {
+      [&](int32_t i) COPY_LAMBDA {
         if constexpr (padding) {
           return padded - loadDoubles<L>(rowPotential + i);
         } else {
           return loadDoubles<L>(column + i) - loadDoubles<L>(rowPotential + i);
         }
       },
-      [&](int32_t i) SOLVER_LAMBDA {
+      [&](int32_t i) COPY_LAMBDA {
         if constexpr (padding)
           return paddingCost - rowPotential[i];
         else
@@ -213,11 +212,11 @@ SOLVER_INLINE double columnMinimum(const double* column, const double* rowPotent
       });
 }
 
-// Step 5 for one column, looked at from the column's side: the lowest
+// The greedy start for one column, looked at from the column's side: the lowest
 // unpaired row (from `from` on) whose reduced cost with the column is tight,
 // or -1.  (Row by row, each row taking the lowest free tight column, pairs
 // the same as column by column, each column taking the lowest free tight
-// row; see rectangular.cpp.)
+// row; see blockSetup.h.)
 //
 // v is the least of the column's reduced entries, so no entry that is not
 // NaN lies below it: (cost - rowPotential[i]) - v is never negative (or NaN),
@@ -225,9 +224,9 @@ SOLVER_INLINE double columnMinimum(const double* column, const double* rowPotent
 // being itself.  Rows are looked at in groups of four blocks, and only a
 // group with a tight entry is looked at row by row.
 template <int L, bool padding>
-SOLVER_INLINE int32_t firstTightFreeRow(const double* column, const double* rowPotential, double v,
-                                        const int32_t* rowMate, int32_t from, int32_t rows) {
-  auto tightAndFree = [&](int32_t i) SOLVER_LAMBDA {
+COPY_INLINE int32_t firstTightFreeRow(const double* column, const double* rowPotential, double v,
+                                      const int32_t* rowMate, int32_t from, int32_t rows) {
+  auto tightAndFree = [&](int32_t i) COPY_LAMBDA {
     const double c = padding ? paddingCost : column[i];
     return rowMate[i] == -1 && tightTolerance > std::fabs((c - rowPotential[i]) - v);
   };
@@ -235,7 +234,7 @@ SOLVER_INLINE int32_t firstTightFreeRow(const double* column, const double* rowP
   if constexpr (L > 1) {
     const Doubles<L> vv = splat<L>(v);
     const Doubles<L> tolerance = splat<L>(tightTolerance);
-    auto tight = [&](int32_t at) SOLVER_LAMBDA {
+    auto tight = [&](int32_t at) COPY_LAMBDA {
       Doubles<L> c;
       if constexpr (padding)
         c = splat<L>(paddingCost);
@@ -260,7 +259,7 @@ SOLVER_INLINE int32_t firstTightFreeRow(const double* column, const double* rowP
 // whether every cost is a whole number within wholeNumberLimit; each strip is
 // checked from the cache right after it is copied, until one fails.
 template <int L>
-SOLVER_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {
+COPY_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {
   constexpr int32_t strip = 8;
   const int64_t height = rows;
   bool whole = true;
@@ -283,4 +282,4 @@ SOLVER_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t col
   return whole;
 }
 
-}  // namespace startpasses
+}  // namespace setup

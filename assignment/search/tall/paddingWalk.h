@@ -2,53 +2,52 @@
 
 // Tall matrices: the walk over the padding level that ends a search, taken
 // in bulk where relaxations provably change nothing the search reads.
-// Internal to search.cpp (searchPaddingGroups.h says what the groups are).
+// Internal to the tall path (paddingGroups.h says what the groups are).
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "searchBelowLevel.h"
-#include "searchGroupMembers.h"
-#include "searchPasses.h"
-#include "searchState.h"
+#include "belowLevel.h"
+#include "groupMembers.h"
+#include "tallSearching.h"
 
 namespace searching {
 
-// The walk.  Once the cheapest column is a member at a level L that equals
+// The walk.  Once the cheapest column is a member at a level H that equals
 // the path cost of the group holding the lowest-numbered unpaired padding
-// column f, with every unsettled real column above L, the method settles the
-// members at level L in index order, each relaxing through its row, until f,
+// column f, with every unsettled real column above H, the method settles the
+// members at level H in index order, each relaxing through its row, until f,
 // which ends the search; unless a relaxation on the way lowers a group or
-// brings a real column to L or below.  A member whose row r provably does
-// neither ((paddingCost + L) - u_r not below Xleast, and every unsettled real
-// column of row r reaching more than L) is settled without its relaxation.
+// brings a real column to H or below.  A member whose row r provably does
+// neither ((paddingCost + H) - u_r not below Xleast, and every unsettled real
+// column of row r reaching more than H) is settled without its relaxation.
 // That leaves the method's course as it is: no group changes, so every
 // group's path cost and predecessor are the method's; the real columns' path
 // costs differ from the method's only where a left-out relaxation would have
-// lowered them, to a value above L.  From then on the group of f holds a
-// path cost of at most L (group path costs only fall), so f beats every real
-// column above L, and the search ends at f or before without selecting one:
+// lowered them, to a value above H.  From then on the group of f holds a
+// path cost of at most H (group path costs only fall), so f beats every real
+// column above H, and the search ends at f or before without selecting one:
 // such a column's path cost and predecessor are never read.  A real column
-// whose method path cost comes to L or below gets it from a relaxation that
+// whose method path cost comes to H or below gets it from a relaxation that
 // is done (the left-out ones gave more), and the first one to give it, the
 // method's predecessor, is the same.  So the path that is flipped holds no
 // member whose relaxation was left out.  The same holds for a relaxation
 // done on part of a row: a row whose real columns other than a few listed
-// ones provably stay above L is relaxed on the listed ones only (exactly as
+// ones provably stay above H is relaxed on the listed ones only (exactly as
 // the method relaxes them), and the walk goes on when none of them came to
-// L or below.
+// H or below.
 //
-// The tests.  The padding part is exact: (paddingCost + L) - u_r is the X of
+// The tests.  The padding part is exact: (paddingCost + H) - u_r is the X of
 // the relaxation.  The real part rests on q_r, the least of
 // fl(fl(c_rk - u_r) - v_k) over the real columns, taken when u_r last changed
 // or since (a real column potential that rises makes every q_r stale; one
 // that falls only raises the exact reduced costs).  With C bounding |c|, V
 // bounding every |v_k| the call has seen and eps = 2^-53, the exact reduced
 // cost is at least q_r - 2.0001 eps (C + |u_r| + V), and the method's
-// ((c + L) - u_r) - v_k lies within 3.0001 eps S of its exact value,
-// S = C + |L| + |u_r| + V.  So q_r > 2^-48 S (more than 5.0002 eps S, with
-// the sum's own rounding) proves every such value above L.  While S stays
+// ((c + H) - u_r) - v_k lies within 3.0001 eps S of its exact value,
+// S = C + |H| + |u_r| + V.  So q_r > 2^-48 S (more than 5.0002 eps S, with
+// the sum's own rounding) proves every such value above H.  While S stays
 // below 2^1000 none of these sums overflows.  For whole-number matrices q_r
 // is exact, and the test asks in effect q_r >= 1.  Per block of 64 padding
 // columns, the greatest u, the greatest |u| and the least q over the rows
@@ -57,13 +56,13 @@ namespace searching {
 // by the least q outside the list.  A row that does not pass by a bound is
 // taken on its own: by its near columns (the nearColumns of least q) when
 // the least q of the others passes the bound, else by computing, as the
-// method does, whether any unsettled real column comes to L or below.  The
+// method does, whether any unsettled real column comes to H or below.  The
 // first member that may change something is selected and relaxed as the
 // method does.  With one or two real columns the summaries are compact (no
 // list of rows near a tie), and with every real column settled only the
 // padding part is tested.
 //
-inline void markBlockStale(Searching& s, int32_t k) {
+inline void markBlockStale(TallSearching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
   const int32_t w = (k - s.rows.realColumns) >> 6;
   if (s.groups.blocks != nullptr)
@@ -75,7 +74,7 @@ inline void markBlockStale(Searching& s, int32_t k) {
 // The compact summary of the block holding word w (a NaN potential stays
 // NaN in it).
 template <int L>
-SOLVER_INLINE const CompactSummary& compactSummary(Searching& s, int32_t w) {
+COPY_INLINE const CompactSummary& compactSummary(TallSearching& s, int32_t w) {
   PaddingGroups& p = s.groups;
   const int32_t block = w >> p.compactShift;
   CompactSummary& b = p.compactBlocks[block];
@@ -108,7 +107,7 @@ constexpr double nearTie = 0x1p-30;
 // The summary's greatest and least values only ever take a new row in, so
 // they stay bounds for every row of the block (a NaN stays).
 template <int L>
-SOLVER_INLINE void addRow(Searching& s, BlockSummary& b, int32_t k, int32_t bit) {
+COPY_INLINE void addRow(TallSearching& s, BlockSummary& b, int32_t k, int32_t bit) {
   const PaddingGroups& p = s.groups;
   const int32_t r = s.arrays.columnMate[k];
   if (r < 0) return;
@@ -127,7 +126,7 @@ SOLVER_INLINE void addRow(Searching& s, BlockSummary& b, int32_t k, int32_t bit)
 }
 
 template <int L>
-SOLVER_INLINE const BlockSummary& blockSummary(Searching& s, int32_t w) {
+COPY_INLINE const BlockSummary& blockSummary(TallSearching& s, int32_t w) {
   PaddingGroups& p = s.groups;
   BlockSummary& b = p.blocks[w];
   if (b.epoch == p.epoch) return b;
@@ -151,7 +150,7 @@ SOLVER_INLINE const BlockSummary& blockSummary(Searching& s, int32_t w) {
 constexpr int64_t additionsBeforeAfresh = 16;
 
 template <int L>
-SOLVER_INLINE void rowChanged(Searching& s, int32_t k) {
+COPY_INLINE void rowChanged(TallSearching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
   const int32_t bit = k - s.rows.realColumns;
   if (s.groups.blocks == nullptr) {
@@ -169,31 +168,31 @@ SOLVER_INLINE void rowChanged(Searching& s, int32_t k) {
 
 // What the walk at one level tests rows against.
 struct WalkLevel {
-  double level;     // L
-  double shifted;   // paddingCost + L
-  double xLeast;    // Xleast of the search
-  double baseSum;   // C + |L| + V
+  double level;    // H
+  double shifted;  // paddingCost + H
+  double xLeast;   // Xleast of the search
+  double baseSum;  // C + |H| + V
 };
 
-// Whether relaxing through a row of potential u at level L lowers no group:
-// (paddingCost + L) - u is not below Xleast.
+// Whether relaxing through a row of potential u at level H lowers no group:
+// (paddingCost + H) - u is not below Xleast.
 inline bool lowersNoGroup(const WalkLevel& w, double u) { return (w.shifted - u) >= w.xLeast; }
 
 // Whether rows of q at least q and |u| at most uAbs bring no real column to
-// L or below (the bound above).
+// H or below (the bound above).
 inline bool boundHolds(const WalkLevel& w, double uAbs, double q) {
   const double sum = w.baseSum + uAbs;
   if (!(sum < 0x1p1000)) return false;
   return q > 0x1p-48 * sum;
 }
 
-// Whether relaxing through row r at path cost L brings an unsettled real
-// column to L or below, by the method's own arithmetic (in lanes, each lane
-// as the plain loop).  Every unsettled real column is above L when the walk
-// runs, so one that comes to L or below is one whose path cost the relaxation
-// lowers; one that stays above L is a column the search never selects.
+// Whether relaxing through row r at path cost H brings an unsettled real
+// column to H or below, by the method's own arithmetic (in lanes, each lane
+// as the plain loop).  Every unsettled real column is above H when the walk
+// runs, so one that comes to H or below is one whose path cost the relaxation
+// lowers; one that stays above H is a column the search never selects.
 template <int L>
-SOLVER_INLINE bool reachesLevel(const Searching& s, int32_t r, double level) {
+COPY_INLINE bool reachesLevel(const TallSearching& s, int32_t r, double level) {
   const CostRow row = rowOf(s.rows, r);
   const double u = s.arrays.rowPotential[r];
   const double* v = s.arrays.columnPotential;
@@ -208,12 +207,12 @@ SOLVER_INLINE bool reachesLevel(const Searching& s, int32_t r, double level) {
   }
   forEachColumn<L>(
       row, row.realCount,
-      [&](int32_t k, const auto& costs, int) SOLVER_LAMBDA {
+      [&](int32_t k, const auto& costs, int) COPY_LAMBDA {
         const Doubles<L> t = ((costs() + ll) - uu) - loadDoubles<L>(v + k);
         const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == splatInt<L>(0));
         lanes |= open & (t <= ll);
       },
-      [&](int32_t k, double c) SOLVER_LAMBDA {
+      [&](int32_t k, double c) COPY_LAMBDA {
         const double t = ((c + level) - u) - v[k];
         single = single || (settled[k] == 0 && t <= level);
       });
@@ -233,10 +232,10 @@ SOLVER_INLINE bool reachesLevel(const Searching& s, int32_t r, double level) {
 // column it is, since it may now be a predecessor.  The caller has tested
 // that r lowers no group.
 template <int L>
-SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* atLevel, int32_t k, int32_t r,
-                              const WalkLevel& w, Cheapest& best, BelowLevel* below) {
+COPY_INLINE int rowOnItsOwn(TallSearching& s, const GroupSearch& gs, const bool* atLevel, int32_t k, int32_t r,
+                            const WalkLevel& w, Cheapest& best, BelowLevel* below) {
   PaddingGroups& p = s.groups;
-  const SolverArrays& a = s.arrays;
+  const MethodArrays& a = s.arrays;
   if (p.rowNear != nullptr) {
     rowLeast<L>(s, r);
     const int32_t* near = p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1);
@@ -278,8 +277,8 @@ SOLVER_INLINE int rowOnItsOwn(Searching& s, const GroupSearch& gs, const bool* a
 // relaxed here, or f).  The caller has checked that f's group is at that
 // level and every unsettled real column (best) above it.
 template <int L>
-SOLVER_INLINE int32_t walkLevel(Searching& s, GroupSearch& gs, int32_t from, double level, double xLeast,
-                                Cheapest& best, bool allRealSettled, bool& full, BelowLevel* below) {
+COPY_INLINE int32_t walkLevel(TallSearching& s, GroupSearch& gs, int32_t from, double level, double xLeast,
+                              Cheapest& best, bool allRealSettled, bool& full, BelowLevel* below) {
   PaddingGroups& p = s.groups;
   const int32_t first = s.rows.realColumns;
   const int32_t f = p.lowestFree;

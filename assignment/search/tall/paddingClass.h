@@ -1,20 +1,19 @@
 #pragma once
 
 // Tall matrices: the padding columns still alike kept as one class.
-// Internal to search.cpp.
+// Internal to the tall path.
 
 #include <cstdint>
 #include <cstring>
 
-#include "searchPaddingRows.h"
-#include "searchState.h"
+#include "tallSearching.h"
 
 namespace searching {
 
 // Padding columns of tall matrices
 //
 // In a tall matrix every padding column costs paddingCost in every row, and
-// step 3 gives them all the same potential.  Two padding columns whose
+// the column minima give them all the same potential.  Two padding columns whose
 // potentials are still that one, bit for bit, are alike in every step of a
 // search: the start gives both (paddingCost - u) - v, every relaxation gives
 // both ((paddingCost + m) - u) - v and so changes both or neither, so while
@@ -34,7 +33,7 @@ namespace searching {
 // comparison for all the members, instead of every column.
 
 // The lowest member from column `from` on, or n.
-inline int32_t nextMember(const Searching& s, int32_t from) {
+inline int32_t nextMember(const TallSearching& s, int32_t from) {
   const int32_t first = s.rows.realColumns;
   const int32_t bits = s.n - first;
   for (int32_t bit = from - first; bit < bits; bit = (bit | 63) + 1) {
@@ -45,7 +44,7 @@ inline int32_t nextMember(const Searching& s, int32_t from) {
 }
 
 // Padding column k leaves the class.
-inline void leaveClass(Searching& s, int32_t k) {
+inline void leaveClass(TallSearching& s, int32_t k) {
   PaddingClass& c = s.padding;
   const int32_t bit = k - s.rows.realColumns;
   c.members[bit >> 6] &= ~(uint64_t{1} << (bit & 63));
@@ -59,8 +58,8 @@ inline void leaveClass(Searching& s, int32_t k) {
 // is then to run as for any matrix: the potentials and pairs are as they
 // were, and everything else it wrote is rewritten then).
 template <int L>
-SOLVER_INLINE int32_t searchWithPaddingClass(Searching& s, int32_t startRow) {
-  const SolverArrays& a = s.arrays;
+COPY_INLINE int32_t searchWithPaddingClass(TallSearching& s, int32_t startRow) {
+  const MethodArrays& a = s.arrays;
   PaddingClass& c = s.padding;
   const int32_t n = s.n;
   const int32_t realColumns = s.rows.realColumns;
@@ -75,10 +74,10 @@ SOLVER_INLINE int32_t searchWithPaddingClass(Searching& s, int32_t startRow) {
 
   // The start, for the real columns (a pass), the columns that left the
   // class, and the class.
-  bool sawNaN = false;
   const double us = u[startRow];
-  const int32_t fromReal = startPaths<L>(rowOf(s.rows, startRow), us, v, realColumns, pathCost, predecessor, settled,
-                                         s.settledInEight, sawNaN);
+  const StartOfSearch start = startRealPaths<L>(s, startRow);
+  bool sawNaN = start.sawNaN;
+  const int32_t fromReal = start.cheapest;
   Cheapest best{fromReal >= 0 ? pathCost[fromReal] : infinity, fromReal};
   for (int32_t q = 0; q < c.touchedCount; ++q) {
     const int32_t k = c.touched[q];
@@ -104,8 +103,7 @@ SOLVER_INLINE int32_t searchWithPaddingClass(Searching& s, int32_t startRow) {
   // then run as for any matrix, which rewrites everything this one wrote.
   auto choose = [&]() -> int32_t {
     if (representative < n && memberCost < infinity &&
-        (best.index == -1 || memberCost < best.value ||
-         (memberCost == best.value && representative < best.index)))
+        (best.index == -1 || memberCost < best.value || (memberCost == best.value && representative < best.index)))
       return representative;
     return best.index;
   };
@@ -127,8 +125,7 @@ SOLVER_INLINE int32_t searchWithPaddingClass(Searching& s, int32_t startRow) {
     const double m = pathCost[j];
     const int32_t i = columnMate[j];
     const double ui = u[i];
-    const int32_t r = relaxAndSelect<L>(rowOf(s.rows, i), m, ui, j, v, realColumns, pathCost, predecessor, settled,
-                                        s.settledInEight);
+    const int32_t r = relaxRealColumns<L>(s, i, m, j);
     best = {r >= 0 ? pathCost[r] : infinity, r};
     for (int32_t q = 0; q < c.touchedCount; ++q) {
       const int32_t k = c.touched[q];
@@ -155,8 +152,8 @@ SOLVER_INLINE int32_t searchWithPaddingClass(Searching& s, int32_t startRow) {
 // real ones, those that left the class, and the members below settledBelow.
 // Members whose potential changes leave the class; the settled members are
 // unsettled again for the next search.
-inline void updatePotentialsWithClass(Searching& s, int32_t startRow, int32_t endColumn) {
-  const SolverArrays& a = s.arrays;
+inline void updatePotentialsWithClass(TallSearching& s, int32_t startRow, int32_t endColumn) {
+  const MethodArrays& a = s.arrays;
   const int32_t realColumns = s.rows.realColumns;
   const double d = a.pathCost[endColumn];
   auto update = [&](int32_t k) {

@@ -1,0 +1,118 @@
+#pragma once
+
+// Shortcuts paddingGroups and paddingClass (tall matrices): the state of the
+// padding columns kept in groups of equal potential (paddingGroups.h), or,
+// where the groups do not fit the budget, as one class (paddingClass.h), and
+// its storage.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../arena.h"
+#include "../costRows.h"
+
+namespace searching {
+
+// Fewer padding columns than this are not worth a class or groups.
+constexpr int64_t smallestClass = 32;
+
+// The groups, when they fit in seven eighths of what is left of the budget:
+//  - one bit set over the padding columns per group (at most
+//    maxPaddingGroups groups, at least two);
+//  - per block of 64 padding columns a summary of the rows paired with them
+//    (BlockSummary);
+//  - the segments of settled members of a search (at least
+//    smallestSegments);
+//  - per row, its least reduced cost and the epoch it was taken in, when they
+//    fit as well (otherwise the summaries take them from the costs), and
+//    then, when they fit too, the nearColumns real columns of least reduced
+//    cost and the least of the others, and then, when they fit too, a lower
+//    bound on its reduced costs but a few, with the columns it leaves out,
+//    the epoch it holds in and how often it did not serve (belowLevel.h).
+// Where that does not fit, the same with a CompactSummary per block of 64,
+// 128, 256 or 512 padding columns, from all that is left; otherwise the
+// class, from at most half of what is left.
+constexpr int32_t maxPaddingGroups = 8;
+constexpr int64_t smallestSegments = 16;
+constexpr int64_t mostSegments = 1024;
+constexpr int32_t nearColumns = 4;
+
+struct GroupSegment {
+  int32_t group;
+  int32_t from;
+  int32_t to;
+  double cost;
+};
+
+struct BlockSummary {
+  double uMax;        // the greatest u of the rows paired with the block's columns
+  double uAbsMax;     // the greatest |u|
+  double qLeast;      // the least q
+  double qRest;       // the least q outside lowRows
+  uint64_t lowRows;   // the columns whose row's q is small (near a tie)
+  int64_t epoch;      // the epoch it was taken in, -1: to be taken again
+  int64_t additions;  // rows added since (paddingWalk.h)
+};
+
+// The summary when the budget has no room for the other: no list of rows
+// near a tie, and taken afresh whenever a row changes.
+struct CompactSummary {
+  double uMax;
+  double uAbsMax;
+  double qLeast;
+  int64_t epoch;
+};
+
+// The padding columns of a tall matrix in groups by potential
+// (paddingGroups.h).
+struct PaddingGroups {
+  bool on;
+  int32_t count;  // groups made so far (empty ones are made again)
+  int32_t capacity;
+  int32_t words;    // words per bit set, and blocks of 64 padding columns
+  uint64_t* masks;  // group g's bit set at masks + g * words
+  uint64_t bits[maxPaddingGroups];
+  double potential[maxPaddingGroups];
+  int32_t size[maxPaddingGroups];
+  BlockSummary* blocks;           // null when compact
+  CompactSummary* compactBlocks;  // null when not
+  int32_t compactShift;           // each covers 64 << compactShift padding columns
+  GroupSegment* segments;
+  int32_t segmentCount;
+  int32_t segmentCapacity;
+  double* rowLeast;          // per row (null: taken from the costs when needed)
+  int32_t* rowEpoch;         // the epoch its q was taken in, -1: to be taken again
+  double* rowRest;           // per row, the least q outside its near columns (null: none kept)
+  int32_t* rowNear;          // per row, a count (-1: none) and nearColumns columns
+  double* rowBound;          // per row, a bound on its reduced costs but one (null: none kept)
+  int32_t* rowBoundColumns;  // per row, a count and the nearColumns columns the bound leaves out
+  int32_t* rowBoundEpoch;    // per row, the epoch the bound holds in, -1: none
+  int32_t* rowBoundMisses;   // per row, relaxations it did not spare since it last did
+  int64_t epoch;             // advances whenever a real column's potential rises
+  int32_t lowestFree;
+  double costMax;  // the greatest |cost| of the real block
+  double vMax;     // the greatest |v| of a real column so far
+};
+
+// The padding columns of a tall matrix still at the potential the column
+// minima gave them all (paddingClass.h).
+struct PaddingClass {
+  bool on;
+  uint64_t potentialBits;  // that potential, bit by bit
+  uint64_t* members;       // bit k - realColumns for padding column k: still at it
+  int32_t* touched;        // the padding columns that are not
+  int32_t touchedCount;
+  int32_t touchedCapacity;
+  int32_t settledBelow;  // after a search: every member below it was settled in it
+};
+
+// Carves the groups (when groupsAsked and they fit) or else the class (when
+// classAsked and it fits) for a tall matrix; both stay off otherwise.
+void placeTallPath(Arena& arena, int32_t realRows, int32_t realColumns, int32_t n, bool groupsAsked, bool classAsked,
+                   PaddingGroups& groups, PaddingClass& paddingClass);
+
+// Their state before the first search, after the greedy start.
+void startTallPath(PaddingGroups& groups, PaddingClass& paddingClass, const CostRows& rows,
+                   const double* columnPotential, const int32_t* columnMate);
+
+}  // namespace searching

@@ -1,0 +1,67 @@
+#pragma once
+
+// The ways the agreement tests run the solver: every copy of its passes that
+// this processor runs (and a test-only copy, eightLanesOnAvx2Copy.cpp), each
+// with no shortcut, every shortcut, and each shortcut a test aims at on its
+// own; and what the shortcuts' counters add up to over a test, so that it can
+// assert that the shortcuts it aims at ran.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shortcuts.h"
+#include "solverCopy.h"
+#include "solverSettings.h"
+
+// Every copy this processor runs, the best first, then the test-only copy
+// where AVX2 runs and AVX-512 does not.
+std::vector<SolverCopy> solverCopiesToTest();
+
+struct ShortcutConfiguration {
+  std::string name;
+  Shortcuts shortcuts;
+};
+
+// None, all, and each of aimedAt alone (with what it works through).
+inline std::vector<ShortcutConfiguration> configurationsAimedAt(const std::vector<Shortcut>& aimedAt) {
+  std::vector<ShortcutConfiguration> configurations = {{"no shortcut", noShortcuts}, {"every shortcut", allShortcuts}};
+  for (const Shortcut s : aimedAt)
+    configurations.push_back({std::string(shortcutName(s)) + " alone", shortcutAlone(s)});
+  return configurations;
+}
+
+// Every shortcut alone, and none and all.
+inline std::vector<Shortcut> allShortcutsAimedAt() {
+  return std::vector<Shortcut>(std::begin(everyShortcut), std::end(everyShortcut));
+}
+
+// The counters of each configuration, summed over a test's matrices and
+// copies.
+struct ShortcutTally {
+  std::vector<ShortcutConfiguration> configurations;
+  std::vector<ShortcutCounters> counters;
+
+  explicit ShortcutTally(const std::vector<Shortcut>& aimedAt)
+      : configurations(configurationsAimedAt(aimedAt)), counters(configurations.size()) {}
+};
+
+// Each shortcut of aimedAt ran, on its own and with every shortcut on.
+inline void expectShortcutsRan(const ShortcutTally& tally, const std::vector<Shortcut>& aimedAt) {
+  for (std::size_t c = 0; c < tally.configurations.size(); ++c) {
+    const ShortcutConfiguration& configuration = tally.configurations[c];
+    for (const Shortcut s : aimedAt) {
+      const bool alone = configuration.name == std::string(shortcutName(s)) + " alone";
+      if (!alone && configuration.name != "every shortcut") continue;
+      EXPECT_GT(tally.counters[c].of(s), 0) << shortcutName(s) << " never ran with " << configuration.name;
+    }
+    // With no shortcut on, none of them did anything.
+    if (configuration.name == "no shortcut") {
+      for (const Shortcut s : everyShortcut) {
+        EXPECT_EQ(tally.counters[c].of(s), 0) << shortcutName(s) << " ran with no shortcut on";
+      }
+    }
+  }
+}
