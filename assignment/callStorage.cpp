@@ -1,6 +1,10 @@
 #include "callStorage.h"
 
 #include <cstdint>
+#include <limits>
+
+#include "rectangular.h"
+#include "search/tallSolver/tallSolver.h"
 
 // What one call holds at its peak, while the searches run (see
 // rectangular.cpp): the potentials, the two index arrays and the three search
@@ -13,7 +17,8 @@
 // and the assignment matrix, in which the costs are also copied into rows.  Padding is never stored.  Before the searches the
 // call holds less: the set-up keeps its per-tile bounds in the assignment
 // matrix and, beside the potentials and the index arrays, two doubles and an
-// integer per 64 rows, released before the search arrays are obtained.
+// integer per 64 rows, released before the search arrays are obtained.  A
+// matrix with one real column adds the tall solver's storage (tallSolver.h).
 double callStorageBytes(uint64_t rows, uint64_t columns) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);
@@ -21,5 +26,10 @@ double callStorageBytes(uint64_t rows, uint64_t columns) {
   const double perColumn = n * (3.0 * sizeof(double) + 4.0 * sizeof(int32_t));
   const double searchStorage = cells * sizeof(double) / 8.0;
   const double result = cells * sizeof(double);
-  return perColumn + searchStorage + result;
+  // A matrix that calls give the tall solver: its own storage too.
+  constexpr uint64_t most = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+  const bool tall = rows <= most && columns <= most &&
+                    tallSolverTakes(static_cast<int32_t>(rows), static_cast<int32_t>(columns));
+  const double tallStorage = tall ? tallStorageBytes(static_cast<double>(rows), static_cast<double>(columns)) : 0.0;
+  return perColumn + searchStorage + result + tallStorage;
 }

@@ -7,6 +7,7 @@
 #include "search/blockSetup.h"
 #include "search/copyEntries.h"
 #include "search/shortcutState.h"
+#include "search/tallSolver/tallSolver.h"
 
 // The method on the square matrix padded with paddingCost, without the
 // square.  Its padding is never stored: a padding row (when rows < columns)
@@ -23,16 +24,19 @@
 //     not needed until the report; a call whose greedy start pairs every row
 //     reads the block once from memory (and what of it the second look
 //     needs) and obtains only the potentials and the two index arrays.
-//  3. The searches (search/searchLoop.h), on the copy with its padding
-//     implicit; then the assignment matrix is cleared again.
+//  3. The searches on the copy, with its padding implicit: with the shortcut
+//     tallSolver those of the tall solver (search/tallSolver/) for the
+//     matrices it takes, then, for the rows it leaves, the general searches
+//     (search/searchLoop.h); then the assignment matrix is cleared again.
 //  4. The report reads the block in place.
 //
 // Storage, in this order: rowPotential, columnPotential, rowMate, columnMate
 // (n = max(rows, columns) entries each); with more than one tile of rows and
 // setupTiles, two doubles and an integer per tile (released before anything
 // else is obtained); then, only when a search runs, pathCost, predecessor and
-// settled (n each) and the searches' own block (at most an eighth of the
-// matrix; search/arena.h).  All of it is released on return, normal or by
+// settled (n each), the searches' own block (at most an eighth of the
+// matrix; search/arena.h) and, for the tall solver, its own storage
+// (tallStorageBytes).  All of it is released on return, normal or by
 // exception.  Every request comes before the copy into the assignment
 // matrix, so a failed one leaves both outputs as the caller made them.
 
@@ -88,20 +92,45 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
         std::max(searching::searchStorageBytes(searching::shapeOf(costRows, true), settings.shortcuts),
                  searching::searchStorageBytes(searching::shapeOf(costRows, false), settings.shortcuts));
     const searching::SearchStorage storage = searching::obtainSearchStorage(bytes);
+    const bool tall = rows > columns && settings.shortcuts.has(Shortcut::tallSolver) &&
+                      (settings.tallSolver.everyTallShape || tallSolverTakes(rows, columns));
+    TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
     // storage for it (and no fresh memory to fault in), and the matrix is
     // cleared again before the pairs are written.
     const bool wholeNumbers = copy.copyBlockToRows(cost, rows, columns, rowMajor);
-    searching::ShortcutState shortcuts =
-        searching::placedShortcuts(storage.get(), searching::shapeOf(costRows, wholeNumbers), settings.shortcuts,
-                                   costRows, columnPotential.data(), columnMate.data());
-    SearchArguments arguments =
-        searchArguments(costRows, rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
-                        pathCost.data(), predecessor.data(), settled.data(), pairedCount);
-    arguments.shortcuts = &shortcuts;
-    arguments.counters = settings.counters;
-    copy.runSearches(arguments);
+    int32_t paired = pairedCount;
+    Shortcuts generalShortcuts = settings.shortcuts;
+    if (tall) {
+      TallProblem problem;
+      problem.rowMajor = rowMajor;
+      problem.rows = rows;
+      problem.columns = columns;
+      problem.rowPotential = rowPotential.data();
+      problem.columnPotential = columnPotential.data();
+      problem.rowMate = rowMate.data();
+      problem.columnMate = columnMate.data();
+      problem.groupLimit = settings.tallSolver.groupLimit > 0 ? settings.tallSolver.groupLimit : tallGroupCapacity;
+      paired = solveTall(problem, pairedCount, tallStorage, settings.tallSolver.counters);
+      if (settings.counters != nullptr)
+        settings.counters->taken[static_cast<int32_t>(Shortcut::tallSolver)] += paired - pairedCount;
+      // The rows it leaves go to the general searches from the state it
+      // hands over, without the groups and the class of padding columns,
+      // which start from the one potential the column minima gave them all.
+      generalShortcuts = generalShortcuts.without(Shortcut::paddingGroups).without(Shortcut::paddingClass);
+    }
+    if (paired < n) {
+      searching::ShortcutState shortcuts =
+          searching::placedShortcuts(storage.get(), searching::shapeOf(costRows, wholeNumbers), generalShortcuts,
+                                     costRows, columnPotential.data(), columnMate.data());
+      SearchArguments arguments =
+          searchArguments(costRows, rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
+                          pathCost.data(), predecessor.data(), settled.data(), paired);
+      arguments.shortcuts = &shortcuts;
+      arguments.counters = settings.counters;
+      copy.runSearches(arguments);
+    }
     std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
@@ -130,3 +159,14 @@ void assignRectangularWith(const SolverSettings& settings, const double* cost, i
                            double* assignmentMatrix, double* totalCost) {
   solveAndReport(settings, cost, rows, columns, assignmentMatrix, totalCost);
 }
+
+// The tall solver's jumps make a search's walk over the padding level cost
+// about the logarithm of the padding columns it passes, where the general
+// searches step through them 64 at a time; but its Dijkstra steps over the
+// real columns are plain scalar passes, where the general searches run in
+// lanes with their own bounds.  Measured in one process, calls interleaved:
+// with one real column the tall solver is 3 to 9 times faster (500 to 10^5
+// rows); with two to four it is from 0.9 to 4 times slower below 40000
+// rows, and with 50 or more 3 to 10 times slower.  So it takes the matrices
+// with one real column.
+bool tallSolverTakes(int32_t rows, int32_t columns) { return columns == 1 && rows > 1; }

@@ -30,3 +30,7 @@ void assignRectangular(const double* cost, int32_t rows, int32_t columns, double
 // the same results whatever they are.
 void assignRectangularWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
                            double* assignmentMatrix, double* totalCost);
+
+// Whether the shortcut tallSolver takes a rows-by-columns matrix
+// (search/tallSolver/), unless SolverSettings::tallSolver says otherwise.
+bool tallSolverTakes(int32_t rows, int32_t columns);

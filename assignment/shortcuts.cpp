@@ -24,6 +24,8 @@ const char* shortcutName(Shortcut shortcut) {
       return "paddingClass";
     case Shortcut::setupTiles:
       return "setupTiles";
+    case Shortcut::tallSolver:
+      return "tallSolver";
   }
   return "unknown";
 }

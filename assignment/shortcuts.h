@@ -21,14 +21,15 @@ enum class Shortcut : int32_t {
   paddingGroups,      // tall matrices: padding columns in groups of equal potential
   paddingClass,       // tall matrices: where the groups do not fit, one class of padding columns
   setupTiles,         // the set-up on the host's block reads only the tiles of rows that can matter
+  tallSolver,         // tall matrices with one real column: searches of their own, which jump over padding
 };
 
-inline constexpr int32_t shortcutCount = 11;
+inline constexpr int32_t shortcutCount = 12;
 
 inline constexpr Shortcut everyShortcut[shortcutCount] = {
     Shortcut::settledBlocks, Shortcut::settledCostsAside, Shortcut::idleRelaxations, Shortcut::paddingRowMemo,
     Shortcut::tieLevels,     Shortcut::tieRecords,        Shortcut::columnTiles,     Shortcut::tilesOnTieLevel,
-    Shortcut::paddingGroups, Shortcut::paddingClass,      Shortcut::setupTiles};
+    Shortcut::paddingGroups, Shortcut::paddingClass,      Shortcut::setupTiles,      Shortcut::tallSolver};
 
 const char* shortcutName(Shortcut shortcut);
 

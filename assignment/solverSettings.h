@@ -9,10 +9,25 @@
 #include "shortcuts.h"
 #include "solverCopy.h"
 
+struct TallCounters;  // search/tallSolver/tallSolver.h
+
+// For the tests of the tall solver: whether it takes every tall matrix
+// rather than those tallSolverTakes gives it (rectangular.h), the most
+// groups of padding columns it keeps (0: as many as it can; fewer reach its
+// hand-over to the general searches), and its own counters (null: none).
+struct TallSolverTuning {
+  bool everyTallShape;
+  int32_t groupLimit;
+  TallCounters* counters;
+};
+
+inline constexpr TallSolverTuning tallSolverAsCalled{false, 0, nullptr};
+
 struct SolverSettings {
   SolverCopy copy;
   Shortcuts shortcuts;
   ShortcutCounters* counters;  // null: nothing counted
+  TallSolverTuning tallSolver = tallSolverAsCalled;
 };
 
 // The copy for isa (which must run here), every shortcut, no counters.

@@ -60,6 +60,62 @@ def evaluation_shaped(rng, references, estimates, lengths, tracked, overlaps):
     return np.block([[pair, leave_ref], [leave_est, np.zeros((estimates, references))]])
 
 
+def evaluation_clear(rng, n, sequence=3000, lengths=(40, 400)):
+    """The matrix examples/evaluateTrajectories.m solves for a tracker that
+    does its job with the usual faults, n = references + estimates, half
+    each: most references followed by one estimate over most of their span
+    (a few frames lost at either end, a few more dropped or off), some split
+    between two estimates, some missed, the remaining estimates spurious; and
+    now and then an estimate that meets another reference for a few frames,
+    as people passing each other do.  pairCost counts the frames of both
+    trajectories without an acceptable partner; then the "leave" blocks and
+    the zero block, as in evaluation_shaped."""
+    references = n // 2
+    estimates = n - references
+    start = rng.integers(0, sequence - lengths[1], size=references)
+    length = rng.integers(lengths[0], lengths[1] + 1, size=references)
+    frames_est = []     # frames of each estimate
+    followed = []       # (reference, frames shared and acceptable) of each estimate that follows one
+    for a in range(references):
+        fate = rng.random()
+        if fate < 0.04:
+            continue  # missed
+        pieces = 2 if fate > 0.93 else 1
+        cut = sorted(rng.integers(1, length[a], size=pieces - 1).tolist())
+        bounds = [0] + cut + [int(length[a])]
+        for p in range(pieces):
+            if len(frames_est) == estimates:
+                break
+            lag_in, lag_out = rng.integers(0, 6, size=2)
+            first, last = bounds[p] + int(lag_in), bounds[p + 1] - int(lag_out)
+            if last - first < 2:
+                continue
+            observed = int(np.sum(rng.random(last - first) > 0.05))
+            acceptable = int(np.sum(rng.random(observed) > 0.08))
+            frames_est.append(float(observed))
+            followed.append((a, acceptable))
+    while len(frames_est) < estimates:  # spurious
+        frames_est.append(float(rng.integers(lengths[0] // 4, lengths[1] // 2 + 1)))
+        followed.append((-1, 0))
+    frames_ref = length.astype(np.float64)
+    frames_est = np.array(frames_est)
+    pair = frames_ref[:, None] + frames_est[None, :]
+    for b, (a, acceptable) in enumerate(followed):
+        if a >= 0:
+            pair[a, b] -= 2 * acceptable
+    # Passers-by: a reference and an estimate of another person close to
+    # each other for a few frames.
+    for _ in range(references // 2):
+        a, b = int(rng.integers(references)), int(rng.integers(estimates))
+        if followed[b][0] != a:
+            pair[a, b] -= 2 * min(int(rng.integers(1, 12)), int(frames_ref[a]), int(frames_est[b]))
+    leave_ref = np.full((references, references), FORBIDDEN)
+    np.fill_diagonal(leave_ref, frames_ref)
+    leave_est = np.full((estimates, estimates), FORBIDDEN)
+    np.fill_diagonal(leave_est, frames_est)
+    return np.block([[pair, leave_ref], [leave_est, np.zeros((estimates, references))]])
+
+
 def special(rng, n, what):
     if what == "nan11":
         cost = rng.random((n, n))
@@ -73,10 +129,10 @@ def cases():
     """(name, kind, target, matrix function) for every case."""
     found = []
     for n in (1000, 2000, 4000):
-        found.append((f"uniform-{n}", "uniform", "own/SciPy <= 0.25" if n == 2000 else "",
+        found.append((f"uniform-{n}", "uniform", "call/SciPy <= 0.25" if n == 2000 else "",
                       lambda rng, n=n: uniform(rng, n, n)))
     for n in (2000, 4000):
-        found.append((f"integers-{n}", "integers", "own/SciPy <= 1.0" if n == 2000 else "own/SciPy <= 1.5",
+        found.append((f"integers-{n}", "integers", "call/SciPy <= 1.0" if n == 2000 else "call/SciPy <= 1.5",
                       lambda rng, n=n: integers(rng, n, n)))
     for label, args in (("tracked-a", (1000, 1000, (50, 400), True, 2)),
                         ("tracked-b", (1000, 1000, (100, 3000), True, 3)),
@@ -84,23 +140,23 @@ def cases():
                         ("contested-a", (1000, 1000, (50, 400), False, 4)),
                         ("contested-b", (1000, 1000, (10, 3000), False, 8)),
                         ("contested-c", (1200, 800, (100, 200), False, 2))):
-        found.append((f"evaluation-{label}-2000", "evaluation", "own/SciPy <= 0.3",
+        found.append((f"evaluation-{label}-2000", "evaluation", "call/SciPy <= 0.3",
                       lambda rng, args=args: evaluation_shaped(rng, *args)))
     for rows in (4, 50):
-        found.append((f"wide-uniform-{rows}x20000", "wide", "own/SciPy <= 3",
+        found.append((f"wide-uniform-{rows}x20000", "wide", "call/SciPy <= 3",
                       lambda rng, rows=rows: uniform(rng, rows, 20000)))
-        found.append((f"wide-integers-{rows}x20000", "wide", "own/SciPy <= 3",
+        found.append((f"wide-integers-{rows}x20000", "wide", "call/SciPy <= 3",
                       lambda rng, rows=rows: integers(rng, rows, 20000)))
     for n in (1000, 2000, 4000):
         for what in ("nan11", "nan", "inf", "-inf"):
-            found.append((f"special-{what}-{n}", "special", "own <= 3 x uniform own",
+            found.append((f"special-{what}-{n}", "special", "call <= 3 x uniform call",
                           lambda rng, n=n, what=what: special(rng, n, what)))
     # Tall matrices (more references than estimates), after the others so
     # that their matrices keep their seeds.
     for rows, columns in ((2000, 50), (4000, 4), (3000, 100), (2000, 200)):
-        found.append((f"tall-uniform-{rows}x{columns}", "tall", "own/SciPy <= 3",
+        found.append((f"tall-uniform-{rows}x{columns}", "tall", "call/SciPy <= 3",
                       lambda rng, rows=rows, columns=columns: uniform(rng, rows, columns)))
-        found.append((f"tall-integers-{rows}x{columns}", "tall", "own/SciPy <= 3",
+        found.append((f"tall-integers-{rows}x{columns}", "tall", "call/SciPy <= 3",
                       lambda rng, rows=rows, columns=columns: integers(rng, rows, columns)))
     return found
 

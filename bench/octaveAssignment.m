@@ -5,8 +5,10 @@ function octaveAssignment(dataDir, outputFile, mode, caseName)
 %       For every case of dataDir/cases.json (assignmentMatrices.py), reads
 %       the matrix, then calls the host floor (hostFloor: reads the input and
 %       creates the same two outputs, nothing else) and optimalAssignment
-%       alternately, several times each, and writes the median times and the
-%       total (as hexadecimal) to outputFile as JSON.
+%       alternately, several times each, and writes the median times of both
+%       and the total (as hexadecimal) to outputFile as JSON.  The floor is
+%       only shown beside the call: a module measured on its own is no floor
+%       under another one's time, so it is never taken off.
 %
 %   octaveAssignment(dataDir, outputFile, 'memory', caseName)
 %       In a fresh Octave: the peak resident size the call of one case adds
@@ -30,7 +32,7 @@ if nargin >= 3 && strcmp(mode, 'memory')
   return;
 end
 
-results = struct('name', {}, 'callMs', {}, 'floorMs', {}, 'ownMs', {}, 'runs', {}, 'total', {});
+results = struct('name', {}, 'callMs', {}, 'floorMs', {}, 'runs', {}, 'total', {});
 for k = 1:numel(cases)
   c = cases(k);
   cost = readCase(dataDir, c);
@@ -57,7 +59,6 @@ for k = 1:numel(cases)
   end
   results(end + 1) = struct('name', c.name, 'callMs', median(callTimes) * 1e3, ...
                             'floorMs', median(floorTimes) * 1e3, ...
-                            'ownMs', (median(callTimes) - median(floorTimes)) * 1e3, ...
                             'runs', runs, 'total', num2hex(totalCost)); %#ok<AGROW>
   printf('octave %-28s: call %10.3f ms, floor %8.3f ms, %d runs\n', c.name, median(callTimes) * 1e3, ...
          median(floorTimes) * 1e3, runs);

@@ -4,9 +4,10 @@
 #  - the cases of assignmentMatrices.py (uniform reals, whole numbers 0-99,
 #    evaluation-shaped matrices, wide 4 and 50 by 20000, NaN and infinite
 #    matrices, tall 2000 by 50, 4000 by 4, 3000 by 100 and 2000 by 200);
-#  - per case the time of the call, of the host floor (a module that only
-#    reads the input and creates the same two outputs), their difference (the
-#    module's own time) and SciPy's time, all from this run;
+#  - per case the time of the whole call in Octave against SciPy's time,
+#    both from this run, and beside them, never taken off, the time of the
+#    host floor (a module that only reads the input and creates the same two
+#    outputs);
 #  - the peak memory of the wide calls, and the set-up of calls whose greedy
 #    start pairs every row against one plain read of the matrix.
 # Prints one table (summarizeAssignment.py).  Run by run_benchmarks.sh, or on

@@ -8,7 +8,9 @@
 #    step-by-step baseline, beside one plain read of the rows involved, in
 #    the core and through the module in GNU Octave;
 #  - optimalAssignment in Octave against SciPy with its targets
-#    (run_assignment_benchmarks.sh, which prints its own table last).
+#    (run_assignment_benchmarks.sh, which prints its own table);
+#  - optimalAssignment through the Python package against SciPy in one
+#    process, with its targets (run_inprocess_benchmark.sh, table last).
 # Takes about five minutes on a 16-core machine; the timed runs use one core.
 #
 #   bash bench/run_benchmarks.sh            (build folder: build-bench)
@@ -71,3 +73,7 @@ echo
 echo
 echo "== optimalAssignment in Octave against SciPy, with its targets"
 bash "$root/bench/run_assignment_benchmarks.sh" "$build"
+
+echo
+echo "== optimalAssignment through the Python package against SciPy, in one process"
+bash "$root/bench/run_inprocess_benchmark.sh" "$build-inprocess" --markdown "$work/inprocess.md"

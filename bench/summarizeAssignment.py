@@ -9,9 +9,12 @@ wide case memory-<name>.json (Octave's resident size) and storage-<name>.json
 (assignment_probe storage), per evaluation case whose greedy start pairs every
 row setup-<name>.json (assignment_probe setup).
 
-"own" is the call less the host floor of the same run.  Targets: own/SciPy at
-most the figure given per case; NaN and infinite matrices (which SciPy
-refuses) at most 3 x the uniform own time at the same n; wide calls at most
+"call" is the whole call as the script times it, set against SciPy's time
+from the same run; the host floor (a module that only reads the input and
+creates the outputs) is shown beside it and never taken off: measured on its
+own, it can come out above the call itself.  Targets: call/SciPy at most the
+figure given per case; NaN and infinite matrices (which SciPy refuses) at
+most 3 x the uniform call at the same n; wide calls at most
 2 x the input plus O(columns) of extra memory; the set-up of a call whose
 greedy start pairs every row within 2 x one plain read of the matrix.
 """
@@ -35,14 +38,15 @@ def main():
     cases = load(data / "cases.json")
     octave = {r["name"]: r for r in load(work / "octave.json")}
     scipy = load(work / "scipy.json")
-    uniform_own = {c["rows"]: octave[c["name"]]["ownMs"] for c in cases
-                   if c["kind"] == "uniform" and c["name"] in octave}
+    uniform_call = {c["rows"]: octave[c["name"]]["callMs"] for c in cases
+                    if c["kind"] == "uniform" and c["name"] in octave}
 
     print("optimalAssignment in Octave against SciPy's linear_sum_assignment, same matrices, one run.")
-    print("floor: a module that only reads the input and creates the same two outputs; own = call - floor;")
-    print("medians of 5 to 25 runs each.  NaN and infinite matrices are set against the uniform own time.")
+    print("call: the whole call in Octave, set against SciPy; floor: a module that only reads the input and")
+    print("creates the same two outputs, shown beside it and not taken off; medians of 5 to 25 runs each.")
+    print("NaN and infinite matrices are set against the uniform call at the same n.")
     print()
-    header = (f"{'matrix':30s} {'size':>11s} {'SciPy ms':>9s} {'floor ms':>9s} {'call ms':>9s} {'own ms':>9s} "
+    header = (f"{'matrix':30s} {'size':>11s} {'SciPy ms':>9s} {'call ms':>9s} {'floor ms':>9s} "
               f"{'ratio':>7s}  {'target':24s} {'met':4s} {'totals'}")
     print(header)
     print("-" * len(header))
@@ -53,14 +57,14 @@ def main():
         theirs = scipy.get(c["name"], {})
         size = f"{c['rows']}x{c['columns']}"
         scipy_ms = theirs.get("median_ms")
-        own = mine["ownMs"]
+        call = mine["callMs"]
         if c["kind"] == "special":
-            reference = uniform_own.get(c["rows"])
-            ratio = own / reference if reference else float("nan")
-            target, ok = "own <= 3 x uniform own", met(ratio, 3.0)
+            reference = uniform_call.get(c["rows"])
+            ratio = call / reference if reference else float("nan")
+            target, ok = "call <= 3 x uniform call", met(ratio, 3.0)
             agree = "SciPy refuses"
         else:
-            ratio = own / scipy_ms
+            ratio = call / scipy_ms
             limit = float(re.search(r"<= ([0-9.]+)", c["target"]).group(1)) if c["target"] else None
             target = c["target"] or "-"
             ok = met(ratio, limit) if limit is not None else "-"
@@ -71,7 +75,7 @@ def main():
             else:
                 agree = f"DIFFER ({ours_total!r} vs {theirs_total!r})"
         scipy_text = f"{scipy_ms:9.2f}" if scipy_ms is not None else f"{'-':>9s}"
-        print(f"{c['name']:30s} {size:>11s} {scipy_text} {mine['floorMs']:9.3f} {mine['callMs']:9.3f} {own:9.3f} "
+        print(f"{c['name']:30s} {size:>11s} {scipy_text} {call:9.3f} {mine['floorMs']:9.3f} "
               f"{ratio:7.3f}  {target:24s} {ok:4s} {agree}")
     print()
 

@@ -11,7 +11,8 @@
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
 // from a seed as one of the kinds of cost_kinds/costKinds.h, wide,
 // tall or square (up to 6 by 400, 120 by 6, 391 by 91 or 101 by 101; with
-// NaN and infinities up to 6 by 120 or 151 by 61).
+// NaN and infinities up to 6 by 120 or 151 by 61).  Tall matrices also go
+// through the tall solver, whatever their shape.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   double expectedTotal = -1.0;
   plainRectangularAssignment(cost.get(), rows, columns, expected.get(), &expectedTotal);
 
-  for (const InstructionSet isa : instructionSetsThatRunHere())
+  for (const InstructionSet isa : instructionSetsThatRunHere()) {
     for (const Shortcuts shortcuts : {allShortcuts, drawnShortcuts}) {
       std::unique_ptr<double[]> assignment(new double[count]());
       double total = -1.0;
@@ -130,6 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
               "assignment differs from the plain method's");
       require(sameDouble(total, expectedTotal), "total differs from the plain method's");
     }
+    if (rows > columns) {
+      // The tall solver, whichever shapes calls give it.
+      std::unique_ptr<double[]> tall(new double[count]());
+      double tallTotal = -1.0;
+      SolverSettings settings{solverCopyFor(isa), allShortcuts, nullptr};
+      settings.tallSolver.everyTallShape = true;
+      assignRectangularWith(settings, cost.get(), rows, columns, tall.get(), &tallTotal);
+      require(std::equal(tall.get(), tall.get() + count, expected.get()),
+              "the tall solver's assignment differs from the plain method's");
+      require(sameDouble(tallTotal, expectedTotal), "the tall solver's total differs from the plain method's");
+    }
+  }
 
   std::vector<int32_t> perRow(static_cast<size_t>(rows), 0);
   std::vector<int32_t> perColumn(static_cast<size_t>(columns), 0);

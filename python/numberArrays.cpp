@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+
+#include <sys/mman.h>
 
 namespace py = pybind11;
 
@@ -147,6 +151,82 @@ void readFirstElement(const py::array& array, ElementType type, ScalarReading& r
   copyText(py::str(array.dtype().attr("name")), reading.typeName, sizeof reading.typeName);
 }
 
+// Where the tiles below pay: a source whose rows lie closer together than
+// its columns (C order above all), so that walking down a column of the copy
+// steps from row to row of the source.
+bool readsAcrossRows(const MatrixView& view) {
+  const auto magnitude = [](int64_t stride) { return stride < 0 ? -stride : stride; };
+  return view.rows > 1 && view.columns > 1 && magnitude(view.columnStride) < magnitude(view.rowStride);
+}
+
+template <typename T, bool swapped>
+double valueAt(const char* at) {
+  return asDouble(loadElement<T>(at, swapped));
+}
+
+// Rows firstRow to endRow - 1 of column c into their place in the copy.
+template <typename T, bool swapped>
+void copyColumnPart(const MatrixView& view, int64_t c, int64_t firstRow, int64_t endRow, double* out) {
+  const char* column = view.data + c * view.columnStride;
+  double* target = out + c * view.rows;
+  for (int64_t r = firstRow; r < endRow; ++r) target[r] = valueAt<T, swapped>(column + r * view.rowStride);
+}
+
+// The same for columns c and c + 1 together, two rows at a time: the four
+// elements of two neighbouring rows and columns, each converted on its own,
+// go into the copy as one pair of doubles per column, which halves the
+// writes into the copy (the costly side of a transposition) and the visits
+// to each line of the source.
+template <typename T, bool swapped>
+void copyColumnPairPart(const MatrixView& view, int64_t c, int64_t firstRow, int64_t endRow, double* out) {
+  const int64_t down = view.rowStride;
+  const int64_t across = view.columnStride;
+  const char* column = view.data + c * across;
+  double* first = out + c * view.rows;
+  double* second = first + view.rows;
+  int64_t r = firstRow;
+  for (; r + 1 < endRow; r += 2) {
+    const char* at = column + r * down;
+    const double inFirst[2] = {valueAt<T, swapped>(at), valueAt<T, swapped>(at + down)};
+    const double inSecond[2] = {valueAt<T, swapped>(at + across), valueAt<T, swapped>(at + down + across)};
+    std::memcpy(first + r, inFirst, sizeof inFirst);
+    std::memcpy(second + r, inSecond, sizeof inSecond);
+  }
+  if (r < endRow) {
+    first[r] = valueAt<T, swapped>(column + r * down);
+    second[r] = valueAt<T, swapped>(column + r * down + across);
+  }
+}
+
+// The copy: column after column where the source's columns are its good
+// order too; otherwise in tiles of copyTileRows by copyTileColumns elements.
+// The source lines a tile reads (copyTileRows runs of copyTileColumns
+// elements, at most 32 KiB for 8-byte elements) are brought in once and
+// stay in the first-level cache while the tile's columns are written, each
+// as one run of copyTileRows doubles.  The tiles go down the rows for each
+// band of columns, so the copy is written as copyTileColumns streams of
+// whole lines while the source is read in runs of whole lines.  Only the
+// order in which the elements are copied differs from the plain copy.
+template <typename T, bool swapped>
+void copyInTiles(const MatrixView& view, double* out) {
+  if (!readsAcrossRows(view)) {
+    for (int64_t c = 0; c < view.columns; ++c) copyColumnPart<T, swapped>(view, c, 0, view.rows, out);
+    return;
+  }
+  for (int64_t firstColumn = 0; firstColumn < view.columns; firstColumn += copyTileColumns) {
+    const int64_t endColumn = std::min(view.columns, firstColumn + copyTileColumns);
+    for (int64_t firstRow = 0; firstRow < view.rows; firstRow += copyTileRows) {
+      const int64_t endRow = std::min(view.rows, firstRow + copyTileRows);
+      int64_t c = firstColumn;
+      for (; c + 1 < endColumn; c += 2) copyColumnPairPart<T, swapped>(view, c, firstRow, endRow, out);
+      if (c < endColumn) copyColumnPart<T, swapped>(view, c, firstRow, endRow, out);
+    }
+  }
+}
+
+// Storage of at least this size is obtained in whole huge pages.
+constexpr size_t hugePageBytes = size_t{2} << 20;
+
 }  // namespace
 
 ElementType elementTypeOf(const py::dtype& dtype) {
@@ -193,8 +273,20 @@ void describeKind(py::handle object, char (&words)[kindWordsSize]) {
     describeArrayKind(name.c_str(), false, false, words, sizeof words);
     return;
   }
-  const std::string name = py::str(py::type::handle_of(object).attr("__name__"));
-  std::snprintf(words, sizeof words, "%s %s", indefiniteArticle(name.c_str()), name.c_str());
+  // A type's name need not be valid UTF-8 (a lone surrogate is a str);
+  // what UTF-8 cannot hold is written as Python escapes it.
+  const py::object name = py::type::handle_of(object).attr("__name__");
+  PyObject* text = PyUnicode_Check(name.ptr()) != 0
+                       ? PyUnicode_AsEncodedString(name.ptr(), "utf-8", "backslashreplace")
+                       : nullptr;
+  if (text == nullptr) {
+    PyErr_Clear();
+    std::snprintf(words, sizeof words, "an object");
+    return;
+  }
+  const char* bytes = PyBytes_AS_STRING(text);
+  std::snprintf(words, sizeof words, "%s %s", indefiniteArticle(bytes), bytes);
+  Py_DECREF(text);
 }
 
 MatrixView matrixView(const py::array& array) {
@@ -235,24 +327,93 @@ bool findInexactValue(const MatrixView& view, char* text, size_t size) {
 void copyColumnMajor(const MatrixView& view, double* out) {
   withElementType(view.type, [&](auto zero) {
     using T = decltype(zero);
-    // A column whose elements lie side by side is read in one pass.  Any
-    // other layout (C order above all) is read in tiles of tile-by-tile
-    // elements, so that the rows of the source and the columns of the copy
-    // that a tile touches stay in the cache while it is copied, rather than
-    // every element of a column coming from another row of the source.
-    const bool columnsContiguous = view.rowStride == static_cast<int64_t>(sizeof(T));
-    const int64_t tile = columnsContiguous ? view.rows : 64;
-    for (int64_t firstRow = 0; firstRow < view.rows; firstRow += tile) {
-      const int64_t endRow = std::min(view.rows, firstRow + tile);
-      for (int64_t c = 0; c < view.columns; ++c) {
-        const char* column = view.data + c * view.columnStride;
-        double* target = out + c * view.rows;
-        for (int64_t r = firstRow; r < endRow; ++r)
-          target[r] = asDouble(loadElement<T>(column + r * view.rowStride, view.swapped));
-      }
-    }
+    if (view.swapped)
+      copyInTiles<T, true>(view, out);
+    else
+      copyInTiles<T, false>(view, out);
     return 0;
   });
+}
+
+void copyColumnMajorPlain(const MatrixView& view, double* out) {
+  withElementType(view.type, [&](auto zero) {
+    using T = decltype(zero);
+    for (int64_t c = 0; c < view.columns; ++c)
+      for (int64_t r = 0; r < view.rows; ++r)
+        out[r + c * view.rows] =
+            asDouble(loadElement<T>(view.data + r * view.rowStride + c * view.columnStride, view.swapped));
+    return 0;
+  });
+}
+
+CopyStorage obtainCopyStorage(size_t elements) {
+  const size_t bytes = elements * sizeof(double);
+  void* storage = nullptr;
+  if (bytes >= hugePageBytes) {
+    // Whole huge pages: a large copy then takes a few page faults, whose
+    // pages the system clears at memory speed, rather than one per 4 KiB,
+    // and the tiles' writes, a column apart, miss the translation cache
+    // (TLB) far less.  Where the system offers no huge pages the advice
+    // changes nothing.
+    const size_t rounded = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    storage = std::aligned_alloc(hugePageBytes, rounded);
+#ifdef MADV_HUGEPAGE
+    if (storage != nullptr) madvise(storage, rounded, MADV_HUGEPAGE);
+#endif
+  } else {
+    storage = std::malloc(bytes > 0 ? bytes : 1);
+  }
+  if (storage == nullptr) throw std::bad_alloc();
+  return CopyStorage(static_cast<double*>(storage));
+}
+
+bool intAsDouble(PyObject* integer, double& value) {
+  value = PyLong_AsDouble(integer);
+  if (value == -1.0 && PyErr_Occurred() != nullptr) {
+    PyErr_Clear();  // beyond the range of float64
+    return false;
+  }
+  // Back to an int and compared by int's own comparison, so that a
+  // subclass's __eq__ is not called: the comparison is exact.
+  PyObject* back = PyLong_FromDouble(value);
+  if (back == nullptr) throw py::error_already_set();
+  PyObject* same = PyLong_Type.tp_richcompare(back, integer, Py_EQ);
+  Py_DECREF(back);
+  if (same == nullptr) throw py::error_already_set();
+  const bool exact = same == Py_True;
+  Py_DECREF(same);
+  return exact;
+}
+
+void writeIntText(PyObject* integer, char* text, size_t size) {
+  PyObject* decimal = PyLong_Type.tp_repr(integer);
+  if (decimal != nullptr) {
+    Py_ssize_t length = 0;
+    const char* digits = PyUnicode_AsUTF8AndSize(decimal, &length);
+    // Too long to show whole, the count of its digits rather than some of them.
+    if (digits != nullptr && static_cast<size_t>(length) < size)
+      std::snprintf(text, size, "%s", digits);
+    else if (digits != nullptr)
+      std::snprintf(text, size, "of %lld decimal digits", static_cast<long long>(length - (digits[0] == '-')));
+    Py_DECREF(decimal);
+    if (digits != nullptr) return;
+  }
+  // Beyond Python's limit on the digits of an int's decimal text: the count
+  // from int.bit_length, which no subclass can change.  A value of b bits
+  // has between floor((b - 1) log10 2) + 1 and floor(b log10 2) + 1 digits.
+  PyErr_Clear();
+  long long bits = 0;
+  PyObject* bitLength = PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length");
+  if (bitLength != nullptr) {
+    PyObject* count = PyObject_CallOneArg(bitLength, integer);
+    Py_DECREF(bitLength);
+    if (count != nullptr) {
+      bits = PyLong_AsLongLong(count);
+      Py_DECREF(count);
+    }
+  }
+  PyErr_Clear();
+  std::snprintf(text, size, "of about %lld decimal digits", static_cast<long long>(bits * 0.30103) + 1);
 }
 
 void readScalar(py::handle object, ScalarReading& reading) {
@@ -266,15 +427,9 @@ void readScalar(py::handle object, ScalarReading& reading) {
     reading.isNumeric = true;
     reading.elements = 1;
     copyText("int", reading.typeName, sizeof reading.typeName);
-    copyText(py::str(object), reading.valueText, sizeof reading.valueText);
-    const double value = PyLong_AsDouble(raw);
-    if (value == -1.0 && PyErr_Occurred() != nullptr) {
-      PyErr_Clear();  // beyond the range of float64
-      return;
-    }
-    // Python compares an int with a float exactly.
-    reading.exact = py::float_(value).equal(object);
-    reading.value = value;
+    reading.exact = intAsDouble(raw, reading.value);
+    // Only a refusal needs the text.
+    if (!reading.exact) writeIntText(raw, reading.valueText, sizeof reading.valueText);
     return;
   }
   if (PyFloat_Check(raw) != 0) {

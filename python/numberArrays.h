@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "kindWords.h"
 
@@ -57,8 +59,37 @@ bool findInexactValue(const MatrixView& view, char* text, size_t size);
 
 // Every element as a float64, column-major: element (r, c) at out[r + c *
 // rows].  Exact for every value findInexactValue accepts; NaN stays NaN.
-// Needs no GIL: the caller keeps the array alive.
+// Needs no GIL: the caller keeps the array alive.  A source in C order (or
+// any other whose rows lie closer together than its columns) is copied in
+// tiles of copyTileRows by copyTileColumns elements, so that both the source
+// and the copy are walked in runs of whole cache lines.
 void copyColumnMajor(const MatrixView& view, double* out);
+constexpr int64_t copyTileRows = 128;
+constexpr int64_t copyTileColumns = 32;
+
+// The same copy element after element, column after column: the reference
+// that copyColumnMajor is tested against.
+void copyColumnMajorPlain(const MatrixView& view, double* out);
+
+// Storage for a copy of `elements` doubles, left unfilled; large copies are
+// obtained in whole huge pages where the system offers them.  Throws
+// std::bad_alloc when there is none.
+struct CopyStorageRelease {
+  void operator()(double* storage) const noexcept { std::free(storage); }
+};
+using CopyStorage = std::unique_ptr<double[], CopyStorageRelease>;
+CopyStorage obtainCopyStorage(size_t elements);
+
+// A Python int, or an instance of a subclass read as the int it is (none of
+// its methods is called), as a float64; false when float64 has no exact
+// equal (value is then the nearest double, or undefined beyond float64's
+// range).
+bool intAsDouble(PyObject* integer, double& value);
+
+// The int's decimal text as int itself writes it (a subclass's __str__ and
+// __repr__ are not called), cut to `size`; beyond Python's limit on the
+// digits of that text, "of about <count> decimal digits".
+void writeIntText(PyObject* integer, char* text, size_t size);
 
 // A threshold or mode flag: a Python bool, int or float, a NumPy number, or
 // a NumPy array whose first element (at index 0 in every dimension) is

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arrayLike.h"
 #include "callArguments.h"
 #include "callStorage.h"
 #include "numberArrays.h"
@@ -25,7 +26,9 @@ constexpr const char* argumentNames[] = {"cost"};
 constexpr ArgumentNames arguments{argumentNames, 1, "cost"};
 
 // Python's words for what the cost matrix must be.
-constexpr const char* costKind = "a NumPy array of real numbers (bool, integer or floating-point)";
+constexpr const char* costKind =
+    "an array_like of real numbers (a NumPy array of bool, integers or floats, nested lists of numbers, a pandas "
+    "DataFrame, ...)";
 
 // A cost matrix the checks accepted, and where its elements lie.
 struct CostInput {
@@ -48,25 +51,26 @@ void checkCall(const char* function, const py::args& positional, const py::kwarg
   // Every call returns both outputs.
   if (optimalAssignmentCallRefused(given.given, 2, refusal)) raiseRefusal(refusal);
 
-  const py::handle input = given.values[0];
-  char kind[kindWordsSize] = "";
-  const bool isArray = py::isinstance<py::array>(input);
-  CostMatrixFacts facts{false, kind, 2, 0, 0};
-  if (isArray) {
-    const auto array = py::reinterpret_borrow<py::array>(input);
-    facts.isRealDouble = elementTypeOf(array.dtype()) != ElementType::unsupported;
+  NumberArray reading{};
+  readNumberArray(given.values[0], reading);
+  CostMatrixFacts facts{static_cast<bool>(reading.array), reading.given, 2, 0, 0};
+  if (facts.isRealDouble) {
+    const py::array& array = reading.array;
     facts.dimensionCount = static_cast<uint64_t>(array.ndim());
     // Rows and columns in MATLAB's manner; only a 2-D array gets past the checks.
     facts.rows = array.ndim() > 0 ? static_cast<uint64_t>(array.shape(0)) : 1;
     facts.columns = 1;
     for (py::ssize_t d = 1; d < array.ndim(); ++d) facts.columns *= static_cast<uint64_t>(array.shape(d));
   }
-  if (!facts.isRealDouble) describeKind(input, kind);
   if (costMatrixRefused(facts, costKind, refusal)) raiseRefusal(refusal);
 
-  cost.array = py::reinterpret_borrow<py::array>(input);
+  cost.array = reading.array;
   cost.view = matrixView(cost.array);
   char value[48];
+  if (reading.inexactIndex >= 0) {
+    inexactValueRefused(command, "The cost matrix", reading.inexactType, reading.inexactValue, refusal);
+    raiseRefusal(refusal);
+  }
   if (findInexactValue(cost.view, value, sizeof value)) {
     const std::string typeName = py::str(cost.array.dtype().attr("name"));
     inexactValueRefused(command, "The cost matrix", typeName.c_str(), value, refusal);
@@ -85,9 +89,9 @@ void checkCall(const char* function, const py::args& positional, const py::kwarg
 // The rectangular step on the cost as it lies, or on its float64 copy.
 // Needs no GIL.  assignment must be zero-filled.
 void solve(const CostInput& cost, const double* data, double* assignment, double* totalCost) {
-  std::unique_ptr<double[]> copy;  // left unfilled: every element is written
+  CopyStorage copy;  // left unfilled: every element is written
   if (!cost.inPlace) {
-    copy.reset(new double[static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns)]);
+    copy = obtainCopyStorage(static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns));
     copyColumnMajor(cost.view, copy.get());
     data = copy.get();
   }

@@ -15,12 +15,13 @@ bool repeatedArgumentRefused(const char* command, const char* function, const ch
                 "%s was given argument '%s' twice, by position and by name.", function, name);
 }
 
-bool trajectoryDimensionsRefused(uint64_t dimensions, int list, uint64_t index, Refusal& refusal) {
+bool trajectoryDimensionsRefused(uint64_t dimensions, int list, uint64_t index, const char* given,
+                                 Refusal& refusal) {
   return refuse(refusal, Fault::wrongShapeOrValue, "trackPairErrors:notMatrix",
-                "Element %llu of the %s list is a %llu-D array, but a trajectory is a 2-D array (one row per "
+                "Element %llu of the %s list is %s%sa %llu-D array, but a trajectory is a 2-D array (one row per "
                 "frame).",
-                static_cast<unsigned long long>(index + 1), list == 0 ? "first" : "second",
-                static_cast<unsigned long long>(dimensions));
+                static_cast<unsigned long long>(index + 1), list == 0 ? "first" : "second", given,
+                given[0] != '\0' ? " that makes " : "", static_cast<unsigned long long>(dimensions));
 }
 
 bool inexactValueRefused(const char* command, const char* what, const char* typeName, const char* value,

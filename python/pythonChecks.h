@@ -23,7 +23,10 @@ bool repeatedArgumentRefused(const char* command, const char* function, const ch
 
 // trackPairErrors:notMatrix (wrong shape): element `index` (from 0) of list 0
 // (the first) or 1 (the second) has `dimensions` dimensions, not 2.
-bool trajectoryDimensionsRefused(uint64_t dimensions, int list, uint64_t index, Refusal& refusal);
+// `given` names what the element is when it is not a NumPy array ("a
+// list"), and is empty otherwise.
+bool trajectoryDimensionsRefused(uint64_t dimensions, int list, uint64_t index, const char* given,
+                                 Refusal& refusal);
 
 // inexactConversion (wrong value): an array of `typeName` elements holds a
 // value, written as `value`, that has no exact float64 equal.  `what` names

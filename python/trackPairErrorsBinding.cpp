@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "blockStorage.h"
+#include "arrayLike.h"
 #include "callArguments.h"
 #include "errorBlock.h"
 #include "numberArrays.h"
@@ -16,6 +17,7 @@
 #include "pythonChecks.h"
 #include "raiseRefusal.h"
 #include "trackPairErrorsChecks.h"
+#include "trajectoryLists.h"
 
 namespace py = pybind11;
 
@@ -28,80 +30,65 @@ constexpr ArgumentNames arguments{argumentNames, 4, "list_a, list_b, threshold, 
 
 // Python's words for what the command expects, in refusals of the wrong kind.
 constexpr TrackPairErrorsWords words{
-    "a sequence of trajectory arrays (a list, a tuple or a NumPy object array)",
-    "a NumPy array of real numbers (bool, integer or floating-point)",
-    "a real number (a bool, int or float, or a NumPy number or array of them)", "threshold", "world_coordinates"};
+    "a sequence of trajectories (a list, a tuple or a NumPy object array)",
+    "an array_like of real numbers (a NumPy array of bool, integers or floats, nested lists of numbers, a "
+    "pandas DataFrame, ...)",
+    "a real number (a bool, int or float, a NumPy number, or an array_like of them)", "threshold",
+    "world_coordinates"};
 
 const char* listName(int list) { return list == 0 ? "first" : "second"; }
 
-// A list is any sequence but a string or a NumPy array of numbers; a NumPy
-// object array (what SciPy's loadmat makes of a MATLAB cell array) is one too.
-bool isTrajectoryList(py::handle object) {
-  if (py::isinstance<py::array>(object)) return py::reinterpret_borrow<py::array>(object).dtype().kind() == 'O';
-  if (PyUnicode_Check(object.ptr()) != 0 || PyBytes_Check(object.ptr()) != 0 ||
-      PyByteArray_Check(object.ptr()) != 0)
-    return false;
-  return PySequence_Check(object.ptr()) != 0;
-}
-
-uint64_t listLength(py::handle list) {
-  if (py::isinstance<py::array>(list)) return static_cast<uint64_t>(py::reinterpret_borrow<py::array>(list).size());
-  const Py_ssize_t length = PySequence_Size(list.ptr());
-  if (length < 0) throw py::error_already_set();
-  return static_cast<uint64_t>(length);
-}
-
-// The list's elements as they are now, held by a tuple of our own, so that
-// what the checks see is what the block reads, whatever happens to the list
-// meanwhile.  An object array's elements in column-major order, as MATLAB
-// takes a cell array's.
-py::tuple listElements(py::handle list) {
-  py::object sequence = py::reinterpret_borrow<py::object>(list);
-  if (py::isinstance<py::array>(list)) sequence = sequence.attr("ravel")("F");
-  PyObject* elements = PySequence_Tuple(sequence.ptr());
-  if (elements == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::tuple>(elements);
-}
-
-// The first pass over a list: every element checked in order, its rows
-// tallied, and the float64 storage of the elements that cannot be read in
-// place added up.  Nothing is obtained.
+// The first pass over a list: every element checked in order and read as
+// an array of real numbers, its rows tallied, and the float64 storage of the
+// elements that cannot be read in place added up.  `arrays` holds what was
+// read, for the call.
 void checkTrajectories(const py::tuple& list, int position, bool worldCoordinates, ListRows& rows,
-                       double& copyBytes) {
+                       double& copyBytes, std::vector<py::array>& arrays) {
   Refusal refusal{};
-  char kind[kindWordsSize] = "";
+  NumberArray reading{};
+  arrays.reserve(static_cast<size_t>(rows.count));
   for (uint64_t k = 0; k < rows.count; ++k) {
     const py::handle element = list[static_cast<size_t>(k)];
-    TrajectoryFacts facts{!element.is_none(), false, kind, 0, 0};
+    TrajectoryFacts facts{!element.is_none(), false, reading.given, 0, 0};
     if (facts.present) {
-      facts.isRealDouble = py::isinstance<py::array>(element) &&
-                           elementTypeOf(py::reinterpret_borrow<py::array>(element).dtype()) !=
-                               ElementType::unsupported;
-      if (!facts.isRealDouble) describeKind(element, kind);
+      readNumberArray(element, reading);
+      facts.isRealDouble = static_cast<bool>(reading.array);
     }
     if (!facts.present || !facts.isRealDouble) {
       trajectoryRefused(facts, position, k, worldCoordinates, words, refusal);  // missing or bad: refused
       raiseRefusal(refusal);
     }
-    const auto array = py::reinterpret_borrow<py::array>(element);
+    const py::array& array = reading.array;
     if (array.ndim() != 2) {
-      trajectoryDimensionsRefused(static_cast<uint64_t>(array.ndim()), position, k, refusal);
+      char given[kindWordsSize] = "";
+      if (!py::isinstance<py::array>(element)) describeKind(element, given);
+      trajectoryDimensionsRefused(static_cast<uint64_t>(array.ndim()), position, k, given, refusal);
       raiseRefusal(refusal);
     }
     facts.rows = static_cast<uint64_t>(array.shape(0));
     facts.columns = static_cast<uint64_t>(array.shape(1));
     if (trajectoryRefused(facts, position, k, worldCoordinates, words, refusal)) raiseRefusal(refusal);
     char value[48];
-    if (findInexactValue(matrixView(array), value, sizeof value)) {
+    const char* typeName = reading.inexactType;
+    std::string dtypeName;
+    bool inexact = reading.inexactIndex >= 0;
+    if (inexact) {
+      std::snprintf(value, sizeof value, "%s", reading.inexactValue);
+    } else if (findInexactValue(matrixView(array), value, sizeof value)) {
+      inexact = true;
+      dtypeName = py::str(array.dtype().attr("name"));
+      typeName = dtypeName.c_str();
+    }
+    if (inexact) {
       char what[64];
       std::snprintf(what, sizeof what, "Element %llu of the %s list", static_cast<unsigned long long>(k + 1),
                     listName(position));
-      const std::string typeName = py::str(array.dtype().attr("name"));
-      inexactValueRefused(command, what, typeName.c_str(), value, refusal);
+      inexactValueRefused(command, what, typeName, value, refusal);
       raiseRefusal(refusal);
     }
     countTrajectoryRows(rows, facts.rows);
     if (!readsInPlace(array)) copyBytes += static_cast<double>(array.size()) * sizeof(double);
+    arrays.push_back(array);
   }
 }
 
@@ -118,12 +105,12 @@ struct ListArrays {
 
 // The second pass, after the storage check: gathers what the first pass
 // accepted.  Needs the GIL; copying does not.
-void gatherList(const py::tuple& list, int32_t count, ListArrays& arrays, size_t& copyElements) {
+void gatherList(const std::vector<py::array>& list, int32_t count, ListArrays& arrays, size_t& copyElements) {
   arrays.data.resize(static_cast<size_t>(count));
   arrays.rows.resize(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
-    const auto array = py::reinterpret_borrow<py::array>(list[static_cast<size_t>(k)]);
     const auto position = static_cast<size_t>(k);
+    const py::array& array = list[position];
     arrays.rows[position] = static_cast<int32_t>(array.shape(0));  // below 2^31 by the checks
     if (readsInPlace(array)) {
       arrays.data[position] = static_cast<const double*>(array.data());
@@ -155,10 +142,12 @@ py::tuple trackPairErrorsCall(const py::args& positional, const py::kwargs& keyw
   if (trackPairErrorsCallRefused(given.given, 3, words, refusal)) raiseRefusal(refusal);
 
   char kind[kindWordsSize] = "";
+  py::object lists[2];
   for (int list = 0; list < 2; ++list) {
-    TrajectoryListFacts facts{isTrajectoryList(given.values[list]), kind, 0};
+    lists[list] = trajectoryList(given.values[list]);
+    TrajectoryListFacts facts{static_cast<bool>(lists[list]), kind, 0};
     if (facts.isList)
-      facts.count = listLength(given.values[list]);
+      facts.count = trajectoryListLength(lists[list]);
     else
       describeKind(given.values[list], kind);
     if (trajectoryListRefused(facts, list, words, refusal)) raiseRefusal(refusal);
@@ -166,9 +155,9 @@ py::tuple trackPairErrorsCall(const py::args& positional, const py::kwargs& keyw
   ScalarReading scalars[2];
   for (int input = 2; input < 4; ++input) {
     ScalarReading& reading = scalars[input - 2];
-    readScalar(given.values[input], reading);
-    const ScalarInputFacts facts{reading.isNumeric, kind, reading.elements};
-    if (!facts.isNumeric) describeKind(given.values[input], kind);
+    char givenWords[givenWordsSize];
+    readScalarArgument(given.values[input], reading, givenWords);
+    const ScalarInputFacts facts{reading.isNumeric, givenWords, reading.elements};
     if (scalarInputRefused(facts, input, words, refusal)) raiseRefusal(refusal);
   }
   for (int input = 2; input < 4; ++input) {
@@ -183,9 +172,10 @@ py::tuple trackPairErrorsCall(const py::args& positional, const py::kwargs& keyw
   const bool worldCoordinates = scalars[1].value != 0.0;  // NaN selects world mode, -0 box mode
 
   // The elements are held from here on, and the counts are those of what is
-  // held.  These references are all the call takes before the storage check.
-  const py::tuple listA = listElements(given.values[0]);
-  const py::tuple listB = listElements(given.values[1]);
+  // held.  These references, and the arrays made of elements that are not
+  // NumPy arrays, are all the call takes before the storage check.
+  const py::tuple listA = trajectoryListElements(lists[0]);
+  const py::tuple listB = trajectoryListElements(lists[1]);
   for (int list = 0; list < 2; ++list) {
     const TrajectoryListFacts facts{true, kind, static_cast<uint64_t>((list == 0 ? listA : listB).size())};
     if (trajectoryListRefused(facts, list, words, refusal)) raiseRefusal(refusal);
@@ -194,8 +184,10 @@ py::tuple trackPairErrorsCall(const py::args& positional, const py::kwargs& keyw
   ListRows rowsB{static_cast<uint64_t>(listB.size()), 0, 0};
   if (blockSizeRefused(rowsA.count, rowsB.count, refusal)) raiseRefusal(refusal);
   double copyBytes = 0.0;
-  checkTrajectories(listA, 0, worldCoordinates, rowsA, copyBytes);
-  checkTrajectories(listB, 1, worldCoordinates, rowsB, copyBytes);
+  std::vector<py::array> arraysOfA;
+  std::vector<py::array> arraysOfB;
+  checkTrajectories(listA, 0, worldCoordinates, rowsA, copyBytes, arraysOfA);
+  checkTrajectories(listB, 1, worldCoordinates, rowsB, copyBytes, arraysOfB);
   const MemoryLimit limit = memoryLimitFor(blockStorageBytes(rowsA, rowsB) + copyBytes);
   if (blockStorageRefused(rowsA, rowsB, limit, refusal, copyBytes)) raiseRefusal(refusal);
 
@@ -211,8 +203,8 @@ py::tuple trackPairErrorsCall(const py::args& positional, const py::kwargs& keyw
   ListArrays arraysA;
   ListArrays arraysB;
   size_t copyElements = 0;
-  gatherList(listA, countA, arraysA, copyElements);
-  gatherList(listB, countB, arraysB, copyElements);
+  gatherList(arraysOfA, countA, arraysA, copyElements);
+  gatherList(arraysOfB, countB, arraysB, copyElements);
   double* pairCostBlock = pairCost.mutable_data();
   double* missesBBlock = missesB.mutable_data();
   double* missesABlock = missesA.mutable_data();

@@ -38,8 +38,8 @@
 #include "settledCostsAside.h"
 #include "shortcutState.h"
 #include "shortcuts.h"
-#include "tall/paddingClass.h"
-#include "tall/paddingGroups.h"
+#include "paddingColumns/paddingClass.h"
+#include "paddingColumns/paddingGroups.h"
 #include "tieLevels.h"
 
 namespace searching {

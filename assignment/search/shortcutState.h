@@ -17,7 +17,7 @@
 #include "settledBlocks.h"
 #include "settledCostsAside.h"
 #include "shortcuts.h"
-#include "tall/tallState.h"
+#include "paddingColumns/tallState.h"
 #include "tieLevels.h"
 
 namespace searching {

@@ -8,12 +8,12 @@ import trajeval
 
 
 def pytest_report_header(config):
-    return f"trajeval: {trajeval.__file__}"
+    return f"trajeval {trajeval.__version__}: {trajeval.__file__}"
 
 
 def pytest_configure(config):
-    # Under CTest the tests must exercise the extension of that build, not
-    # one installed elsewhere.
-    expected = os.environ.get("TRAJEVAL_MODULE_DIR")
+    # Under CTest and in CI the tests must exercise the package of that build
+    # or install, not one installed elsewhere.
+    expected = os.environ.get("TRAJEVAL_PACKAGE_DIR")
     if expected and pathlib.Path(trajeval.__file__).resolve().parent != pathlib.Path(expected).resolve():
         raise pytest.UsageError(f"trajeval was imported from {trajeval.__file__}, not from {expected}")

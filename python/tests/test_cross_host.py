@@ -122,14 +122,12 @@ def track_pair_errors_cases():
     cases["refused_three_inputs"] = [list_a, list_b, 0.5]
     cases["refused_five_inputs"] = [list_a, list_b, 0.5, 0.0, 1.0]
     cases["refused_list_not_a_list"] = [frames([1, 2, 3]), list_b, 0.5, 0.0]
-    cases["refused_nested_list"] = [[[frames([1])]], list_b, 0.5, 0.0]
     cases["refused_too_few_columns"] = [[np.ones((1, 6))], [np.ones((1, 6))], 0.5, 1.0]
     cases["refused_box_too_few_columns"] = [list_a, [np.ones((3, 5))], 0.5, 0.0]
     cases["refused_empty_0x0_trajectory"] = [[np.zeros((0, 0))], list_b, 0.5, 0.0]
     cases["refused_complex_trajectory"] = [list_a, [list_b[0] + 1j], 0.5, 0.0]
     cases["refused_empty_threshold"] = [list_a, list_b, np.zeros((1, 0)), 0.0]
     cases["refused_empty_mode"] = [list_a, list_b, 0.5, np.zeros((0, 3))]
-    cases["refused_threshold_list"] = [list_a, list_b, [0.5], 0.0]
     cases["refused_threshold_text"] = [list_a, list_b, "half", 0.0]
     return cases
 
@@ -174,7 +172,6 @@ def optimal_assignment_cases():
     cases["float32_cost"] = [Same(c_order.astype(np.float32).astype(float), c_order.astype(np.float32))]
     cases["refused_no_input"] = []
     cases["refused_two_inputs"] = [np.eye(3), np.eye(3)]
-    cases["refused_list"] = [[np.eye(2)]]
     cases["refused_complex"] = [np.eye(2) * (1 + 1j)]
     cases["refused_text"] = ["costs"]
     cases["refused_three_dimensions"] = [np.zeros((2, 2, 2))]

@@ -1,8 +1,10 @@
-"""Inputs in every memory layout and of every real element type give the bits
-that the same values as Fortran-ordered float64 give; values without an
-exact float64 equal are refused rather than rounded."""
+"""Inputs in every memory layout, of every real element type and in every
+form numpy.asarray takes (nested lists, DataFrames, ...) give the bits that
+the same values as Fortran-ordered float64 give; values without an exact
+float64 equal are refused rather than rounded."""
 import numpy as np
 import pytest
+from pandas import DataFrame, Series
 
 import trajeval
 from support import assert_same_bits, bits, noisy_lists
@@ -61,7 +63,9 @@ def test_trajectories_in_every_layout(world):
 
 def test_costs_in_every_layout():
     generator = np.random.default_rng(9)
-    for shape in [(6, 6), (5, 9), (9, 5), (150, 70), (70, 150)]:
+    # The last is larger than the tiles of the copy, and its copy is obtained
+    # in whole huge pages.
+    for shape in [(6, 6), (5, 9), (9, 5), (150, 70), (70, 150), (601, 523)]:
         cost = np.asfortranarray(generator.standard_normal(shape))
         assignment, total = trajeval.optimal_assignment(cost)
         expected_pairs = trajeval.assignment_pairs(cost)
@@ -174,3 +178,89 @@ def test_whole_thresholds(threshold):
     list_a, list_b = noisy_lists(13)
     expected = trajeval.track_pair_errors(list_a, list_b, float(threshold), True)
     check_same_results(lambda a: trajeval.track_pair_errors(a, list_b, threshold, True), list_a, expected)
+
+
+class HasArray:
+    """An object that NumPy reads through __array__ only."""
+
+    def __init__(self, values):
+        self.values = values
+
+    def __array__(self, dtype=None):
+        return np.asarray(self.values, dtype=dtype)
+
+
+# The same values as a float64 matrix, in the forms numpy.asarray takes.
+ARRAY_LIKES = {
+    "nested lists": lambda m: m.tolist(),
+    "tuple of tuples": lambda m: tuple(tuple(row) for row in m.tolist()),
+    "list of rows": lambda m: list(m),
+    "list of NumPy numbers": lambda m: [[np.float64(x) for x in row] for row in m],
+    "object array": lambda m: m.astype(object),
+    "DataFrame": lambda m: DataFrame(m),
+    "memoryview": lambda m: memoryview(np.ascontiguousarray(m)),
+    "__array__": lambda m: HasArray(m),
+}
+WHOLE_ARRAY_LIKES = {
+    "nested ints and floats": lambda m: [[int(x) if k % 2 else float(x) for k, x in enumerate(row)] for row in m],
+    "nested bools": lambda m: (m % 2 == 1).tolist(),
+    "list of int8 numbers": lambda m: [[np.int8(x) for x in row] for row in m],
+    "int64 DataFrame": lambda m: DataFrame(m.astype(np.int64)),
+}
+
+
+def as_float64(given):
+    # The values are small enough here for NumPy's own conversion to be exact.
+    return np.asfortranarray(np.asarray(given, dtype=np.float64))
+
+
+@pytest.mark.parametrize("form", list(ARRAY_LIKES) + list(WHOLE_ARRAY_LIKES))
+def test_array_likes_give_the_bits_of_their_array(form):
+    generator = np.random.default_rng(14)
+    make = ARRAY_LIKES.get(form) or WHOLE_ARRAY_LIKES[form]
+    whole = form in WHOLE_ARRAY_LIKES
+    for shape in [(5, 9), (9, 5), (40, 40)]:
+        cost = generator.integers(0, 100, size=shape).astype(float) if whole else generator.standard_normal(shape)
+        given = make(cost)
+        assignment, total = trajeval.optimal_assignment(as_float64(given))
+        actual, actual_total = trajeval.optimal_assignment(given)
+        assert_same_bits(actual, assignment, form)
+        assert bits(actual_total) == bits(total), form
+        for actual_indices, wanted in zip(trajeval.assignment_pairs(given), trajeval.assignment_pairs(as_float64(given))):
+            assert actual_indices.tolist() == wanted.tolist(), form
+
+    list_a, list_b = noisy_lists(15)
+    if whole:  # within int8
+        list_a = [np.round(t) % 100 for t in list_a]
+    given_a = [make(t) for t in list_a]
+    for world in (False, True):
+        expected = trajeval.track_pair_errors([as_float64(t) for t in given_a], list_b, 0.5, world)
+        for actual, wanted in zip(trajeval.track_pair_errors(given_a, list_b, 0.5, world), expected):
+            assert_same_bits(actual, wanted, form)
+
+
+def test_a_list_of_ints_and_floats_converts_each_value_exactly():
+    # NumPy would make float64 of the list first; the values it would round
+    # are refused, and those float64 holds come through exactly.
+    assert trajeval.optimal_assignment([[2**53, 0.5], [0.25, -(2**60)]])[1] == float(2**53) + float(-(2**60))
+    assert trajeval.optimal_assignment([[2**53 + 2]])[1] == 2**53 + 2
+    with pytest.raises(ValueError) as refusal:
+        trajeval.optimal_assignment([[0.5, 1.5], [2.5, 2**53 + 1]])
+    assert refusal.value.identifier == "optimalAssignment:inexactConversion"
+
+
+@pytest.mark.parametrize("threshold", [[0.5], (0.5, 9.0), [[0.5]], DataFrame([[0.5]]), HasArray([0.5])], ids=repr)
+def test_thresholds_as_array_likes(threshold):
+    list_a, list_b = noisy_lists(16)
+    expected = trajeval.track_pair_errors(list_a, list_b, 0.5, False)
+    check_same_results(lambda a: trajeval.track_pair_errors(a, list_b, threshold, [False]), list_a, expected)
+
+
+def test_lists_of_trajectories_in_other_containers():
+    list_a, list_b = noisy_lists(17)
+    expected = trajeval.track_pair_errors(list_a, list_b, 0.5, True)
+    series = Series(list_a)  # what a groupby of a DataFrame into arrays gives
+    nested = [t.tolist() for t in list_a]
+    for given in (series, tuple(list_a), nested):
+        for actual, wanted in zip(trajeval.track_pair_errors(given, list_b, 0.5, True), expected):
+            assert_same_bits(actual, wanted)

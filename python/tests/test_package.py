@@ -1,8 +1,8 @@
-"""The package as a user meets it: help(trajeval), the functions'
-signatures and docstrings (which must name every refusal the checks can
-raise in Python, and no other), and the files pip builds it from (the same
-as the CMake build's)."""
-import inspect
+"""The package as a user meets it: its layout, help(trajeval), the
+docstrings (NumPy's format, checked by numpydoc; every refusal the checks
+can raise in Python named, and no other), the version (one, written once),
+and the files pip builds it from (the same as the CMake build's)."""
+import importlib.metadata
 import os
 import pathlib
 import pydoc
@@ -10,18 +10,28 @@ import re
 import sys
 
 import pytest
+from numpydoc.validate import validate
 
 import trajeval
 from support import REPOSITORY
 
-FUNCTIONS = {
-    "track_pair_errors": ("trackPairErrors", "(list_a, list_b, threshold, world_coordinates)",
-                          "trajectory_pairs/trackPairErrorsChecks.cpp"),
-    "optimal_assignment": ("optimalAssignment", "(cost)", "assignment/optimalAssignmentChecks.cpp"),
-    "assignment_pairs": ("optimalAssignment", "(cost)", "assignment/optimalAssignmentChecks.cpp"),
+PUBLIC = ["track_pair_errors", "optimal_assignment", "assignment_pairs", "check_trajectories", "Finding"]
+CHECKS = {
+    "track_pair_errors": ("trackPairErrors", "trajectory_pairs/trackPairErrorsChecks.cpp"),
+    "optimal_assignment": ("optimalAssignment", "assignment/optimalAssignmentChecks.cpp"),
 }
 # A Python call always returns every output, so it cannot ask for too many.
 NOT_IN_PYTHON = {"tooManyOutputs"}
+VERSION = (REPOSITORY / "VERSION").read_text().strip()
+
+
+def test_layout_and_public_names():
+    folder = pathlib.Path(trajeval.__file__).parent
+    assert (folder / "py.typed").is_file() and (folder / "_core.pyi").is_file()
+    assert trajeval._core.__file__.startswith(str(folder / "_core."))  # the private extension, inside
+    assert sorted(trajeval.__all__) == sorted(PUBLIC + ["__version__"])
+    for name in PUBLIC:
+        assert getattr(trajeval, name).__module__ == "trajeval"
 
 
 def reasons_in(source, command):
@@ -32,40 +42,55 @@ def reasons_in(source, command):
     return found
 
 
-def test_help_lists_the_functions():
+def test_help_shows_the_functions_with_their_signatures():
     text = pydoc.render_doc(trajeval, renderer=pydoc.plaintext)
-    assert "FUNCTIONS" in text
-    for name, (_, signature, _) in FUNCTIONS.items():
-        assert f"{name}{signature}" in text
-    assert "trackPairErrors:tooFewColumns" in text  # the module's own text
+    assert "optimal_assignment(cost: 'ArrayLike') -> 'tuple[FloatMatrix, float]'" in text
+    assert "track_pair_errors(list_a: 'TrajectoryList', list_b: 'TrajectoryList'" in text
+    assert f"VERSION\n    {VERSION}" in text
 
 
-@pytest.mark.parametrize("name", list(FUNCTIONS))
-def test_signature_and_docstring_sections(name):
-    function = getattr(trajeval, name)
-    command, signature, _ = FUNCTIONS[name]
-    assert str(inspect.signature(function)) == signature
-    doc = function.__doc__
-    assert f"= {name}{signature}" in doc  # the calling syntax, with the outputs' names
-    sections = ["Example", "See also"]
-    if name != "assignment_pairs":
-        sections += ["Refused, with the identifier " + command + ":<reason>", "TypeError", "ValueError", "MemoryError",
-                     "Output"]
-    for section in sections:
-        assert section in doc, section
-    if name == "track_pair_errors":
-        for part in ("Modes", "world mode", "box mode", "(len(list_a), len(list_b))"):
-            assert part in doc, part
+@pytest.mark.parametrize("name", PUBLIC + [""])
+def test_numpydoc_finds_nothing_to_mend(name):
+    result = validate("trajeval" + (f".{name}" if name else ""))
+    assert result["errors"] == [], result["errors"]
 
 
-@pytest.mark.parametrize("name", ["track_pair_errors", "optimal_assignment"])
+@pytest.mark.parametrize("name", list(CHECKS))
 def test_docstrings_name_every_refusal_and_no_other(name):
-    command, _, checks = FUNCTIONS[name]
+    command, checks = CHECKS[name]
     expected = (reasons_in(checks, command) - NOT_IN_PYTHON) | reasons_in("python/pythonChecks.cpp", command)
-    refused = getattr(trajeval, name).__doc__.split("Refused, with the identifier", 1)[1].split("Example", 1)[0]
-    named = set(re.findall(r"^    (\w+) ", refused, flags=re.MULTILINE))
+    raises = getattr(trajeval, name).__doc__.split("    Raises\n", 1)[1].split("    See Also\n", 1)[0]
+    named = set(re.findall(r"^        - ``(\w+)``:", raises, flags=re.MULTILINE))
+    named |= set(re.findall(r"^        ``(\w+)``:", raises, flags=re.MULTILINE))
     assert named == expected
     assert len(expected) >= 7
+
+
+def test_one_version_everywhere():
+    assert trajeval.__version__ == VERSION
+    # The installed metadata, when this trajeval is the installed one.
+    try:
+        distribution = importlib.metadata.distribution("trajeval")
+    except importlib.metadata.PackageNotFoundError:
+        distribution = None
+    if distribution is not None and pathlib.Path(distribution.locate_file("trajeval/__init__.py")).resolve() == \
+            pathlib.Path(trajeval.__file__).resolve():
+        assert distribution.version == trajeval.__version__
+        assert any(str(f).endswith("COPYING") for f in distribution.files)
+    # The files that carry it too: the Octave package's Contents.m, the
+    # release notes (also the Octave package's NEWS) and the citation; the
+    # Octave DESCRIPTION is written from VERSION.
+    contents = (REPOSITORY / "toolbox/Contents.m").read_text()
+    assert re.search(rf"^% Version {re.escape(VERSION)} (\d\d-\w\w\w-\d{{4}})$", contents, flags=re.MULTILINE)
+    notes = (REPOSITORY / "CHANGELOG.md").read_text()
+    heading = re.match(r"trajeval (\S+) \((\d{4}-\d\d-\d\d)\)\n=+\n", notes)
+    assert heading and heading.group(1) == VERSION
+    citation = (REPOSITORY / "CITATION.cff").read_text()
+    assert re.search(rf"^version: {re.escape(VERSION)}$", citation, flags=re.MULTILINE)
+    released = heading.group(2)
+    assert re.search(rf"^date-released: {released}$", citation, flags=re.MULTILINE)
+    description = (REPOSITORY / "octave/package/DESCRIPTION.in").read_text()
+    assert "Version: @TRAJEVAL_VERSION@\n" in description and f"Date: {released}\n" in description
 
 
 def built_sources():
@@ -79,14 +104,19 @@ def built_sources():
     return sources, options
 
 
-def test_pip_builds_from_the_files_the_cmake_build_compiles():
-    sources, options = built_sources()
+def package_sources():
     sys.path.insert(0, str(REPOSITORY / "python"))
     try:
         import package_sources
     finally:
         sys.path.pop(0)
-    assert sorted(package_sources.extension_sources(str(REPOSITORY))) == sorted(set(sources))
+    return package_sources
+
+
+def test_pip_builds_from_the_files_the_cmake_build_compiles():
+    sources, options = built_sources()
+    rule = package_sources()
+    assert sorted(rule.extension_sources(str(REPOSITORY))) == sorted(set(sources))
     # The options that shape the cores' code (warnings aside) are pip's too.
     code_options = {option for option in options if not option.startswith("-W")}
-    assert code_options == set(package_sources.COMPILE_OPTIONS) == {"-ffp-contract=off"}
+    assert code_options == set(rule.COMPILE_OPTIONS) == {"-ffp-contract=off"}

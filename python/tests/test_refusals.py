@@ -4,6 +4,7 @@ the exception's attribute; and the first fault found is the one MATLAB and
 Octave would report first."""
 import numpy as np
 import pytest
+from pandas import DataFrame
 
 import trajeval
 from support import trajectory
@@ -20,6 +21,13 @@ class ClaimsToBeLong:
 
     def __getitem__(self, index):
         raise AssertionError("the elements of a list that is too long must not be read")
+
+
+class RefusesToBeAnArray:
+    """An object whose array protocol raises."""
+
+    def __array__(self, dtype=None):
+        raise RuntimeError("no array here")
 
 
 def elements_of(array):
@@ -58,8 +66,10 @@ CASES = {
                              "trackPairErrors:unexpectedArgument", "given argument 'threshold' twice"),
     # The lists.
     "list is an array": (track(np.ones((3, 8)), GOOD, 0.5, True), TypeError, "trackPairErrors:listNotCell",
-                         "Input 1 (the first list) must be a sequence of trajectory arrays (a list, a tuple or a "
-                         "NumPy object array), but is a float64 array."),
+                         "Input 1 (the first list) must be a sequence of trajectories (a list, a tuple or a NumPy "
+                         "object array), but is a float64 array."),
+    "list is a DataFrame": (track(DataFrame(np.ones((3, 8))), GOOD, 0.5, True), TypeError,
+                            "trackPairErrors:listNotCell", "but is a DataFrame."),
     "list is a str": (track(GOOD, "trajectories", 0.5, True), TypeError, "trackPairErrors:listNotCell",
                       "Input 2 (the second list) must be", ),
     "list is a dict": (track({0: GOOD[0]}, GOOD, 0.5, True), TypeError, "trackPairErrors:listNotCell", "a dict."),
@@ -71,14 +81,18 @@ CASES = {
                              "50000 by 50000 trajectory pairs were asked for"),
     # Threshold and mode.
     "threshold None": (track(GOOD, GOOD, None, True), TypeError, "trackPairErrors:notNumeric",
-                       "Input 3 (threshold) must be a real number (a bool, int or float, or a NumPy number or "
-                       "array of them), but is None."),
+                       "Input 3 (threshold) must be a real number (a bool, int or float, a NumPy number, or an "
+                       "array_like of them), but is None."),
     "threshold str": (track(GOOD, GOOD, "0.5", True), TypeError, "trackPairErrors:notNumeric", "but is a str."),
     "threshold complex": (track(GOOD, GOOD, 0.5j, True), TypeError, "trackPairErrors:notNumeric",
                           "but is a complex."),
     "threshold complex array": (track(GOOD, GOOD, np.array([0.5 + 0j]), True), TypeError,
                                 "trackPairErrors:notNumeric", "but is a complex128 array."),
-    "threshold list": (track(GOOD, GOOD, [0.5], True), TypeError, "trackPairErrors:notNumeric", "but is a list."),
+    "threshold list of str": (track(GOOD, GOOD, ["0.5"], True), TypeError, "trackPairErrors:notNumeric",
+                              "but is a list holding a str."),
+    "masked threshold": (track(GOOD, GOOD, np.ma.masked_array([0.5], mask=[True]), True), TypeError,
+                         "trackPairErrors:notNumeric", "but is a masked array (numpy.ma.MaskedArray), whose mask "
+                         "would be lost; give numpy.ma.filled(array, value)"),
     "mode str": (track(GOOD, GOOD, 0.5, "yes"), TypeError, "trackPairErrors:notNumeric",
                  "Input 4 (world_coordinates) must be"),
     "empty mode": (track(GOOD, GOOD, 0.5, np.zeros((0, 2))), ValueError, "trackPairErrors:emptyInput",
@@ -90,18 +104,41 @@ CASES = {
     "int threshold beyond 2^53": (track(GOOD, GOOD, 2**53 + 1, True), ValueError,
                                   "trackPairErrors:inexactConversion", "the int value 9007199254740993"),
     "int beyond float64": (track(GOOD, GOOD, 0.5, 10**400), ValueError, "trackPairErrors:inexactConversion",
-                           "Input 4 (world_coordinates) holds the int value 1000"),
+                           "Input 4 (world_coordinates) holds the int value of 401 decimal digits, which has no "
+                           "exact float64 equal"),
+    # Beyond Python's own limit on the digits of an int's text.
+    "int of 5000 digits": (track(GOOD, GOOD, -(10**4999), True), ValueError, "trackPairErrors:inexactConversion",
+                           "Input 3 (threshold) holds the int value of about 5000 decimal digits"),
+    "int of 5000 digits in a list": (track(GOOD, GOOD, 0.5, [[10**4999]]), ValueError,
+                                     "trackPairErrors:inexactConversion",
+                                     "Input 4 (world_coordinates) holds the int value of about 5000 decimal digits"),
+    "keyword not UTF-8": (track(GOOD, GOOD, 0.5, True, **{"\ud800": 1}), TypeError,
+                          "trackPairErrors:unexpectedArgument",
+                          "track_pair_errors has no argument named '\\ud800'; its arguments are list_a"),
     # The trajectories.
     "missing trajectory": (track(GOOD + [None], GOOD, 0.5, True), TypeError, "trackPairErrors:missingTrajectory",
                            "Element 2 of the first list is missing; every element must be a trajectory matrix."),
-    "nested list": (track(GOOD, [[[1, 0, 0, 0, 1, 1, 0, 0]]], 0.5, True), TypeError,
-                    "trackPairErrors:badTrajectory",
-                    "Element 1 of the second list must be a NumPy array of real numbers (bool, integer or "
-                    "floating-point), but is a list."),
+    "ragged nested list": (track(GOOD, [[[1, 0, 0, 0, 1, 1, 0, 0], [2, 0]]], 0.5, True), TypeError,
+                           "trackPairErrors:badTrajectory",
+                           "Element 1 of the second list must be an array_like of real numbers (a NumPy array of "
+                           "bool, integers or floats, nested lists of numbers, a pandas DataFrame, ...), but is a "
+                           "list whose rows are not all of one length."),
+    "nested list holding a str": (track(GOOD, [[[1, 0, 0, 0, 1, 1, 0, "0"]]], 0.5, True), TypeError,
+                                  "trackPairErrors:badTrajectory", "but is a list holding a str."),
+    "masked trajectory": (track(GOOD, [np.ma.masked_array(GOOD[0])], 0.5, True), TypeError,
+                          "trackPairErrors:badTrajectory", "numpy.ma.filled"),
+    "trajectory of one dimension, as a list": (track(GOOD, [[1, 0, 0, 0, 1, 1, 0, 0]], 0.5, True), ValueError,
+                                               "trackPairErrors:notMatrix",
+                                               "Element 1 of the second list is a list that makes a 1-D array, but "
+                                               "a trajectory is a 2-D array"),
+    "nested list beyond 2^53": (track(GOOD, [[[1, 0, 0, 0, 1, 1, 0.5, 2**53 + 1]]], 0.5, True), ValueError,
+                                "trackPairErrors:inexactConversion",
+                                "Element 1 of the second list holds the int value 9007199254740993, which has no "
+                                "exact float64 equal"),
     "complex trajectory": (track(GOOD, [GOOD[0] + 0j], 0.5, True), TypeError, "trackPairErrors:badTrajectory",
                            "but is a complex128 array."),
-    "object trajectory": (track(GOOD, [GOOD[0].astype(object)], 0.5, True), TypeError,
-                          "trackPairErrors:badTrajectory", "but is an object array."),
+    "object trajectory holding a str": (track(GOOD, [np.array([[1, "x"]], dtype=object)], 0.5, True), TypeError,
+                                        "trackPairErrors:badTrajectory", "but is an object array holding a str."),
     "str trajectory": (track(GOOD, [np.array([["1"] * 8])], 0.5, True), TypeError, "trackPairErrors:badTrajectory",
                        "but is a str array."),
     "trajectory of one dimension": (track(GOOD, [np.zeros(8)], 0.5, True), ValueError, "trackPairErrors:notMatrix",
@@ -135,20 +172,41 @@ CASES = {
                               "optimal_assignment has no argument named 'costs'; its arguments are cost."),
     "cost twice": (pairs(np.eye(2), cost=np.eye(2)), TypeError, "optimalAssignment:unexpectedArgument",
                    "assignment_pairs was given argument 'cost' twice"),
-    "cost list": (assign([[1, 2], [3, 4]]), TypeError, "optimalAssignment:notRealDouble",
-                  "The cost matrix must be a NumPy array of real numbers (bool, integer or floating-point), but is "
-                  "a list."),
+    "cost list holding a str": (assign([[1, 2], [3, "4"]]), TypeError, "optimalAssignment:notRealDouble",
+                                "The cost matrix must be an array_like of real numbers (a NumPy array of bool, "
+                                "integers or floats, nested lists of numbers, a pandas DataFrame, ...), but is a list "
+                                "holding a str."),
+    "ragged cost": (pairs([[1, 2], [3]]), TypeError, "optimalAssignment:notRealDouble",
+                    "but is a list whose rows are not all of one length."),
+    "masked cost": (assign(np.ma.masked_array(np.eye(2), mask=np.eye(2))), TypeError,
+                    "optimalAssignment:notRealDouble",
+                    "but is a masked array (numpy.ma.MaskedArray), whose mask would be lost; give "
+                    "numpy.ma.filled(array, value) with the value that the masked elements stand for."),
+    "cost generator": (assign(row for row in np.eye(2)), TypeError, "optimalAssignment:notRealDouble",
+                       "but is a generator."),
+    "cost NumPy cannot read": (assign(RefusesToBeAnArray()), TypeError, "optimalAssignment:notRealDouble",
+                               "but is a RefusesToBeAnArray that NumPy cannot read as an array."),
+    "complex DataFrame cost": (assign(DataFrame(np.eye(2) * 1j)), TypeError, "optimalAssignment:notRealDouble",
+                               "but is a DataFrame, which NumPy reads as a complex128 array."),
+    "cost list beyond 2^53": (assign([[0.5, 2**53 + 1]]), ValueError, "optimalAssignment:inexactConversion",
+                              "The cost matrix holds the int value 9007199254740993"),
+    "cost list of int64 beyond 2^53": (assign([[np.int64(2**53 + 1), 0.5]]), ValueError,
+                                       "optimalAssignment:inexactConversion",
+                                       "The cost matrix holds the int64 value 9007199254740993"),
+    "cost keyword not UTF-8": (pairs(**{"co\udcffst": 1}), TypeError, "optimalAssignment:unexpectedArgument",
+                               "assignment_pairs has no argument named 'co\\udcffst'; its arguments are cost."),
     "cost None": (pairs(None), TypeError, "optimalAssignment:notRealDouble", "but is None."),
     "complex cost": (assign(np.eye(2) * 1j), TypeError, "optimalAssignment:notRealDouble",
                      "but is a complex128 array."),
-    "object cost": (assign(np.eye(2).astype(object)), TypeError, "optimalAssignment:notRealDouble",
-                    "but is an object array."),
+    "object cost holding None": (assign(np.array([[1.0, None]], dtype=object)), TypeError,
+                                 "optimalAssignment:notRealDouble", "but is an object array holding None."),
     "datetime cost": (assign(np.zeros((2, 2), dtype="datetime64[s]")), TypeError, "optimalAssignment:notRealDouble",
                       "but is a datetime64[s] array."),
     "cost of one dimension": (assign(np.ones(3)), ValueError, "optimalAssignment:notMatrix",
                               "The cost matrix must have 2 dimensions, but has 1."),
-    "cost of no dimension": (pairs(np.float64(3.0)), TypeError, "optimalAssignment:notRealDouble",
-                             "but is a float64."),
+    "cost of no dimension": (pairs(np.float64(3.0)), ValueError, "optimalAssignment:notMatrix", "but has 0."),
+    "cost a number": (assign(3), ValueError, "optimalAssignment:notMatrix", "but has 0."),
+    "cost of one dimension, as a list": (assign([1, 2]), ValueError, "optimalAssignment:notMatrix", "but has 1."),
     "0-D cost array": (assign(np.array(3.0)), ValueError, "optimalAssignment:notMatrix", "but has 0."),
     "cost of three dimensions": (assign(np.ones((2, 2, 2))), ValueError, "optimalAssignment:notMatrix",
                                  "but has 3."),
@@ -213,3 +271,30 @@ def test_a_refused_call_changes_no_input():
     assert len(list_a) == 2
     for element, original in zip(list_a, before):
         assert np.array_equal(element, original)
+
+
+class HostileInt(int):
+    """An int whose text and comparisons raise: a call must read it as the
+    int it is, and form no text of it unless it refuses the call."""
+
+    def __str__(self):
+        raise RuntimeError("str called")
+
+    __repr__ = __format__ = __str__
+
+    def __eq__(self, other):
+        raise RuntimeError("== called")
+
+    __hash__ = int.__hash__
+
+
+def test_an_int_subclass_is_read_as_the_int_it_is():
+    list_a, list_b = [trajectory([1, 2, 3], position=(0, 0))], [trajectory([1, 2, 3], position=(0.7, 0))]
+    for threshold, misses in ((HostileInt(1), 0.0), (HostileInt(0), 6.0)):
+        pair_cost, _, _ = trajeval.track_pair_errors(list_a, list_b, threshold, HostileInt(1))
+        assert pair_cost.tolist() == [[misses]]
+    assert trajeval.optimal_assignment([[HostileInt(2), HostileInt(1)]])[1] == 1.0
+    # Refused, its value is written as int writes it.
+    with pytest.raises(ValueError) as refusal:
+        trajeval.track_pair_errors(list_a, list_b, HostileInt(2**53 + 1), True)
+    assert "holds the int value 9007199254740993," in str(refusal.value)

@@ -64,11 +64,13 @@ TEST(RectangularAgreement, WideShapes) {
   expectShortcutsRan(tally, aimedAt);
 }
 
-// From 32 padding columns on, tall matrices keep their padding columns in
+// Tall matrices with one real column go to the tall solver; from 32 padding
+// columns on, the others keep their padding columns in
 // groups by potential (or, where those do not fit, as one class); the larger
 // shapes here run long enough for columns to move between groups.
 TEST(RectangularAgreement, TallShapes) {
-  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::paddingClass, Shortcut::tieLevels};
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::paddingClass, Shortcut::tieLevels,
+                                         Shortcut::tallSolver};
   ShortcutTally tally(aimedAt);
   expectAgreementOnShapes({{2, 1, 4},
                            {9, 1, 4},
@@ -93,7 +95,7 @@ TEST(RectangularAgreement, TallShapes) {
 // real columns (kept), M = N + 1, and padding column counts at and next to
 // multiples of 64.
 TEST(RectangularAgreement, TallShapesWithLongWalks) {
-  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::settledBlocks};
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::settledBlocks, Shortcut::tallSolver};
   ShortcutTally tally(aimedAt);
   expectAgreementOnShapes({{500, 1, 1},
                            {500, 2, 1},

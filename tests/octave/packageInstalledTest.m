@@ -4,7 +4,8 @@ function packageInstalledTest(archive)
 %   each command is the module in the package's architecture folder, with
 %   its help file beside it; checkTrajectories and the example come from the
 %   package; pkg test trajeval passes every self-test; the example runs on
-%   the data installed with it; DESCRIPTION names version and licence.
+%   the data installed with it; DESCRIPTION names version and licence;
+%   news trajeval shows the release notes of that version.
 
 pkg('install', '-local', archive);
 pkg('load', 'trajeval');
@@ -44,6 +45,12 @@ for line = {'Name: trajeval', ['Version: ' installed.version], 'License: BSD-3-C
 end
 if isempty(strfind(fileread(fullfile(folder, 'packinfo', 'COPYING')), 'The trajeval developers'))
   failures{end + 1} = 'COPYING does not name the trajeval developers';
+end
+% The release notes, headed by this version's entry.
+news_text = evalc('news trajeval');
+if isempty(regexp(news_text, ['^trajeval ' regexptranslate('escape', installed.version) ' \('], 'once', ...
+                  'lineanchors'))
+  failures{end + 1} = sprintf('news trajeval does not show the notes of version %s', installed.version);
 end
 
 % pkg test prints its summary; every self-test of the package must pass.
