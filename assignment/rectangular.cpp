@@ -93,7 +93,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
                  searching::searchStorageBytes(searching::shapeOf(costRows, false), settings.shortcuts));
     const searching::SearchStorage storage = searching::obtainSearchStorage(bytes);
     const bool tall = rows > columns && settings.shortcuts.has(Shortcut::tallSolver) &&
-                      (settings.tallSolver.everyTallShape || tallSolverTakes(rows, columns));
+                      (settings.tall.everyTallShape || tallSolverTakes(rows, columns));
     TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
     // The copy into rows is made in the assignment matrix, which has exactly
     // its size and whose zeros are only needed at the end: the call needs no
@@ -111,8 +111,8 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
       problem.columnPotential = columnPotential.data();
       problem.rowMate = rowMate.data();
       problem.columnMate = columnMate.data();
-      problem.groupLimit = settings.tallSolver.groupLimit > 0 ? settings.tallSolver.groupLimit : tallGroupCapacity;
-      paired = solveTall(problem, pairedCount, tallStorage, settings.tallSolver.counters);
+      problem.groupLimit = settings.tall.groupLimit > 0 ? settings.tall.groupLimit : tallGroupCapacity;
+      paired = solveTall(problem, pairedCount, tallStorage, settings.tall.counters);
       if (settings.counters != nullptr)
         settings.counters->taken[static_cast<int32_t>(Shortcut::tallSolver)] += paired - pairedCount;
       // The rows it leaves go to the general searches from the state it
@@ -121,9 +121,9 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
       generalShortcuts = generalShortcuts.without(Shortcut::paddingGroups).without(Shortcut::paddingClass);
     }
     if (paired < n) {
-      searching::ShortcutState shortcuts =
-          searching::placedShortcuts(storage.get(), searching::shapeOf(costRows, wholeNumbers), generalShortcuts,
-                                     costRows, columnPotential.data(), columnMate.data());
+      searching::ShortcutState shortcuts = searching::placedShortcuts(
+          storage.get(), searching::shapeOf(costRows, wholeNumbers), generalShortcuts,
+          settings.tall.paddingGroupSegments, costRows, columnPotential.data(), columnMate.data());
       SearchArguments arguments =
           searchArguments(costRows, rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                           pathCost.data(), predecessor.data(), settled.data(), paired);

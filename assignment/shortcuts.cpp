@@ -16,8 +16,6 @@ const char* shortcutName(Shortcut shortcut) {
       return "tieRecords";
     case Shortcut::columnTiles:
       return "columnTiles";
-    case Shortcut::tilesOnTieLevel:
-      return "tilesOnTieLevel";
     case Shortcut::paddingGroups:
       return "paddingGroups";
     case Shortcut::paddingClass:
@@ -32,8 +30,6 @@ const char* shortcutName(Shortcut shortcut) {
 
 Shortcuts shortcutAlone(Shortcut shortcut) {
   Shortcuts alone = noShortcuts.with(shortcut);
-  if (shortcut == Shortcut::tieRecords || shortcut == Shortcut::tilesOnTieLevel)
-    alone = alone.with(Shortcut::tieLevels);
-  if (shortcut == Shortcut::tilesOnTieLevel) alone = alone.with(Shortcut::columnTiles);
+  if (shortcut == Shortcut::tieRecords) alone = alone.with(Shortcut::tieLevels);
   return alone;
 }

@@ -10,26 +10,25 @@
 #include <cstdint>
 
 enum class Shortcut : int32_t {
-  settledBlocks,      // relaxations step over blocks of eight settled columns
+  settledBlocks,      // relaxations step over blocks of eight settled columns (where settledCostsAside is off)
   settledCostsAside,  // settled columns' path costs moved aside, so relaxations skip the flags
   idleRelaxations,    // relaxations through a column at NaN or +infinity left out
   paddingRowMemo,     // wide matrices: relaxations through a padding row alike to one done left out
   tieLevels,          // whole numbers: a search ends on a tied level by zero reduced costs only
   tieRecords,         // with tieLevels: the rows' zero reduced costs recorded and reused
   columnTiles,        // relaxations step over tiles of 64 columns they cannot change
-  tilesOnTieLevel,    // with tieLevels and columnTiles: the tied level's relaxations by tiles
   paddingGroups,      // tall matrices: padding columns in groups of equal potential
   paddingClass,       // tall matrices: where the groups do not fit, one class of padding columns
   setupTiles,         // the set-up on the host's block reads only the tiles of rows that can matter
   tallSolver,         // tall matrices with one real column: searches of their own, which jump over padding
 };
 
-inline constexpr int32_t shortcutCount = 12;
+inline constexpr int32_t shortcutCount = 11;
 
 inline constexpr Shortcut everyShortcut[shortcutCount] = {
     Shortcut::settledBlocks, Shortcut::settledCostsAside, Shortcut::idleRelaxations, Shortcut::paddingRowMemo,
-    Shortcut::tieLevels,     Shortcut::tieRecords,        Shortcut::columnTiles,     Shortcut::tilesOnTieLevel,
-    Shortcut::paddingGroups, Shortcut::paddingClass,      Shortcut::setupTiles,      Shortcut::tallSolver};
+    Shortcut::tieLevels,     Shortcut::tieRecords,        Shortcut::columnTiles,     Shortcut::paddingGroups,
+    Shortcut::paddingClass,  Shortcut::setupTiles,        Shortcut::tallSolver};
 
 const char* shortcutName(Shortcut shortcut);
 
@@ -45,9 +44,8 @@ struct Shortcuts {
 inline constexpr Shortcuts noShortcuts{0};
 inline constexpr Shortcuts allShortcuts{(uint32_t{1} << shortcutCount) - 1};
 
-// The shortcut on its own, with those it works through (tieRecords and
-// tilesOnTieLevel run inside tieLevels, tilesOnTieLevel on columnTiles'
-// storage).
+// The shortcut on its own, with those it works through (tieRecords runs
+// inside tieLevels).
 Shortcuts shortcutAlone(Shortcut shortcut);
 
 // How often each shortcut saved work in a call, indexed by the shortcut:
@@ -56,6 +54,9 @@ Shortcuts shortcutAlone(Shortcut shortcut);
 // one; the commands hand none.
 struct ShortcutCounters {
   int64_t taken[shortcutCount] = {};
+  // Segments of settled padding columns that paddingGroups recorded column
+  // by column, its storage for them being full.
+  int64_t groupSegmentsSpilled = 0;
 
   int64_t of(Shortcut s) const { return taken[static_cast<int32_t>(s)]; }
 };

@@ -73,7 +73,7 @@ double squareAssignmentWith(const SolverSettings& settings, const CostMatrix& co
     const searching::SearchShape shape = searching::shapeOf(rows, copy.squareWholeNumbers(cost, n));
     const searching::SearchStorage storage =
         searching::obtainSearchStorage(searching::searchStorageBytes(shape, settings.shortcuts));
-    searching::ShortcutState shortcuts = searching::placedShortcuts(storage.get(), shape, settings.shortcuts, rows,
+    searching::ShortcutState shortcuts = searching::placedShortcuts(storage.get(), shape, settings.shortcuts, 0, rows,
                                                                     columnPotential.data(), columnMate.data());
     SearchArguments arguments =
         searchArguments(rows, rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),

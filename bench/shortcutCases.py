@@ -6,8 +6,10 @@
 The cases of the in-process benchmark (inprocessAssignment.py), with its
 seeds, and two classes aimed at shortcuts that its cases do not reach: an
 evaluation whose references contend for estimates (long searches through
-rows of one large cost) and a matrix of NaN (searches whose path costs are
-all NaN).  For each case DIR/<name>.bin holds the rows x columns doubles
+rows of one large cost), one whose greedy start pairs every row (the set-up
+is the whole call), a matrix of NaN (searches whose path costs are all NaN),
+and tall matrices of two to four real columns and a few hundred rows (where
+the groups of padding columns do not fit their storage).  For each case DIR/<name>.bin holds the rows x columns doubles
 column-major, and DIR/cases.txt lists "name rows columns", one a line.
 REGEX keeps the cases whose name it matches.
 """
@@ -26,7 +28,11 @@ def cases():
     found = list(inprocessAssignment.cases())
     found.append(("evaluation-contested-2000",
                   lambda rng: matrices.evaluation_shaped(rng, 1000, 1000, (10, 3000), False, 8), 3000))
+    found.append(("evaluation-tracked-2000",
+                  lambda rng: matrices.evaluation_shaped(rng, 1000, 1000, (50, 400), True, 2), 3002))
     found.append(("nan-2000", lambda rng: np.full((2000, 2000), np.nan), 3001))
+    for rows, columns in ((300, 2), (400, 3), (500, 4)):
+        found.append((f"tall-{rows}x{columns}", lambda rng, r=rows, c=columns: matrices.uniform(rng, r, c), 3003))
     return found
 
 

@@ -3,15 +3,15 @@
 // every shortcut, in one process, calls interleaved (the order rotated from
 // one round to the next), the least of the rounds.
 //
-//   shortcut_value DIR [--rounds N] [--budget SECONDS]
+//   shortcut_value DIR [--rounds N] [--budget SECONDS] [--only NAME,NAME...]
 //
 // DIR holds the cases of shortcutCases.py (cases.txt and <name>.bin, column
 // major).  For each case it prints the time with every shortcut and, for
 // each shortcut that ran on it (its counter with every shortcut on is not
 // zero), the time without it and the ratio, without / with: above 1 the
 // shortcut saves that share of the time.  A configuration whose first call
-// takes longer than the budget is timed once.  The solver runs the copy
-// that calls take here.
+// takes longer than the budget is timed once; --only measures the named
+// shortcuts only.  The solver runs the copy that calls take here.
 
 #include <chrono>
 #include <cstdio>
@@ -46,9 +46,11 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   int rounds = 7;
   double budget = 20.0;
+  std::string only;
   for (int a = 2; a + 1 < argc; a += 2) {
     if (std::strcmp(argv[a], "--rounds") == 0) rounds = std::atoi(argv[a + 1]);
     if (std::strcmp(argv[a], "--budget") == 0) budget = std::atof(argv[a + 1]);
+    if (std::strcmp(argv[a], "--only") == 0) only = "," + std::string(argv[a + 1]) + ",";
   }
   const InstructionSet isa = bestInstructionSet();
   std::printf("copy: %s; least of %d rounds; without / with every shortcut (above 1: the shortcut saves time)\n",
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     int32_t rows = 0;
     int32_t columns = 0;
     fields >> name >> rows >> columns;
+    if (name.empty()) continue;
     std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     std::ifstream in(dir + "/" + name + ".bin", std::ios::binary);
     in.read(reinterpret_cast<char*>(cost.data()), static_cast<std::streamsize>(cost.size() * sizeof(double)));
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
     std::vector<Shortcuts> configurations = {allShortcuts};
     std::vector<Shortcut> measured;
     for (const Shortcut s : everyShortcut)
-      if (ran.of(s) > 0) {
+      if (ran.of(s) > 0 && (only.empty() || only.find("," + std::string(shortcutName(s)) + ",") != std::string::npos)) {
         measured.push_back(s);
         configurations.push_back(allShortcuts.without(s));
       }
@@ -98,7 +101,8 @@ int main(int argc, char** argv) {
     std::printf("%s (%d x %d): every shortcut %.3f ms\n", name.c_str(), rows, columns, least[0] * 1e3);
     for (std::size_t m = 0; m < measured.size(); ++m) {
       const std::size_t c = m + 1;
-      const bool same = std::memcmp(&totals[c], &totals[0], sizeof(double)) == 0 || (totals[c] != totals[c] && totals[0] != totals[0]);
+      const bool same = std::memcmp(&totals[c], &totals[0], sizeof(double)) == 0 ||
+                        (totals[c] != totals[c] && totals[0] != totals[0]);
       std::printf("  %-18s without %10.3f ms  %6.3f%s%s\n", shortcutName(measured[m]), least[c] * 1e3,
                   least[c] / least[0], overBudget[c] ? "  (over the budget: one call)" : "",
                   same ? "" : "  TOTALS DIFFER");

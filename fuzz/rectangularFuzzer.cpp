@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       std::unique_ptr<double[]> tall(new double[count]());
       double tallTotal = -1.0;
       SolverSettings settings{solverCopyFor(isa), allShortcuts, nullptr};
-      settings.tallSolver.everyTallShape = true;
+      settings.tall.everyTallShape = true;
       assignRectangularWith(settings, cost.get(), rows, columns, tall.get(), &tallTotal);
       require(std::equal(tall.get(), tall.get() + count, expected.get()),
               "the tall solver's assignment differs from the plain method's");

@@ -32,14 +32,14 @@
 #include "columnTiles.h"
 #include "costRows.h"
 #include "methodState.h"
+#include "paddingColumns/paddingClass.h"
+#include "paddingColumns/paddingGroups.h"
 #include "paddingRowMemo.h"
 #include "selection.h"
 #include "settledBlocks.h"
 #include "settledCostsAside.h"
 #include "shortcutState.h"
 #include "shortcuts.h"
-#include "paddingColumns/paddingClass.h"
-#include "paddingColumns/paddingGroups.h"
 #include "tieLevels.h"
 
 namespace searching {
@@ -114,17 +114,8 @@ COPY_INLINE int32_t relaxOnLevel(const SearchProblem& p, ShortcutState& s, Paddi
     return lowest;
   }
   // No record: every column.
-  int64_t steppedOver = 0;
-  if (s.tilesOnTieLevel) {
-    const double* least = i < p.rows.realRows ? leastCosts<L>(s.tiles, row, i, p.n) : nullptr;
-    const int64_t tiles =
-        s.blocks.on ? relaxAtLevelTiles<L, true>(s.tiles, row, least, m, u, j, v, p.n, tree, countInEight, level)
-                    : relaxAtLevelTiles<L, false>(s.tiles, row, least, m, u, j, v, p.n, tree, countInEight, level);
-    countTaken(counters, Shortcut::tilesOnTieLevel, tiles);
-    return 0;
-  }
-  steppedOver = s.blocks.on ? relaxAtLevel<L, true>(row, m, u, j, v, p.n, tree, countInEight, level)
-                            : relaxAtLevel<L, false>(row, m, u, j, v, p.n, tree, countInEight, level);
+  const int64_t steppedOver = s.blocks.on ? relaxAtLevel<L, true>(row, m, u, j, v, p.n, tree, countInEight, level)
+                                          : relaxAtLevel<L, false>(row, m, u, j, v, p.n, tree, countInEight, level);
   countTaken(counters, Shortcut::settledBlocks, steppedOver);
   return 0;
 }
@@ -206,8 +197,6 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
       }
       if (s.ties.on && reachedTiedLevel(s.ties, watch, m, n, tree, columnMate)) {
         countTaken(counters, Shortcut::tieLevels);
-        // The level's relaxations by tiles need vMost of this search.
-        if (s.tilesOnTieLevel) takeUpTiles<L>(s.tiles, tiles, v, n);
         j = endOnLevel<L>(p, s, memo, j, m, tree, countInEight, counters);
         break;
       }
@@ -335,6 +324,7 @@ COPY_INLINE void runSearches(const SearchProblem& p, int32_t pairedCount, Shortc
     if (grouped) afterFlipWithGroups<L>(tall, endColumn);
     ++pairedCount;
   }
+  if (counters != nullptr && s.groups.spills > 0) counters->groupSegmentsSpilled += s.groups.spills;
 }
 
 }  // namespace searching

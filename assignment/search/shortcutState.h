@@ -14,10 +14,10 @@
 #include "arena.h"
 #include "columnTiles.h"
 #include "costRows.h"
+#include "paddingColumns/tallState.h"
 #include "settledBlocks.h"
 #include "settledCostsAside.h"
 #include "shortcuts.h"
-#include "paddingColumns/tallState.h"
 #include "tieLevels.h"
 
 namespace searching {
@@ -47,7 +47,6 @@ struct ShortcutState {
   TieLevels ties;
   bool tieRecords;
   ColumnTiles tiles;
-  bool tilesOnTieLevel;
   bool idleRelaxations;
   bool paddingRowMemo;
   PaddingGroups groups;
@@ -60,8 +59,11 @@ inline std::size_t searchBudget(int32_t realRows, int32_t realColumns) {
 }
 
 // Carves the storage of the shortcuts in `on` that suit the shape and fit
-// (the arena measures or places; arena.h), and says which are on.
-void placeShortcuts(Arena& arena, const SearchShape& shape, Shortcuts on, ShortcutState& state);
+// (the arena measures or places; arena.h), and says which are on.  rows:
+// the costs, or null while measuring.  segmentLimit: as
+// TallTuning::paddingGroupSegments (solverSettings.h).
+void placeShortcuts(Arena& arena, const SearchShape& shape, const CostRows* rows, Shortcuts on, int32_t segmentLimit,
+                    ShortcutState& state);
 
 // Bytes of the arena's block for a shape: what placeShortcuts carves.
 std::size_t searchStorageBytes(const SearchShape& shape, Shortcuts on);
@@ -75,7 +77,7 @@ SearchStorage obtainSearchStorage(std::size_t bytes);
 // The shortcuts placed on the block (of searchStorageBytes bytes at least,
 // for the same shape and shortcuts) and set up for the first search, after
 // the greedy start.
-ShortcutState placedShortcuts(void* block, const SearchShape& shape, Shortcuts on, const CostRows& rows,
-                              const double* columnPotential, const int32_t* columnMate);
+ShortcutState placedShortcuts(void* block, const SearchShape& shape, Shortcuts on, int32_t segmentLimit,
+                              const CostRows& rows, const double* columnPotential, const int32_t* columnMate);
 
 }  // namespace searching

@@ -62,7 +62,6 @@
 
 #include "arena.h"
 #include "columnPasses.h"
-#include "columnTiles.h"
 #include "costRows.h"
 #include "paddingRowMemo.h"
 
@@ -187,9 +186,7 @@ COPY_INLINE int32_t zeroReducedCostColumns(const CostRow& row, double u, const d
 
 // The relax step through row i at the level m from which no path cost can
 // fall any more: of the unsettled columns only those whose t equals m can
-// matter, and those get m, predecessor j and a mark in `level`.  One block
-// of L columns or one column at a time, so that the pass over all columns
-// and the one by tiles do the same to each column.
+// matter, and those get m, predecessor j and a mark in `level`.
 template <int L, bool counted>
 struct LevelRelaxation {
   double m;
@@ -254,35 +251,6 @@ COPY_INLINE int64_t relaxAtLevel(const CostRow& row, double m, double u, int32_t
   forEachColumn<L>(
       row, n, [&](int32_t k, const auto& costs, int) COPY_LAMBDA { steppedOver += r.block(k, costs); },
       [&](int32_t k, double c) COPY_LAMBDA { r.column(k, c); });
-  return steppedOver;
-}
-
-// Shortcut tilesOnTieLevel: the relaxation at the level over the tiles
-// (columnTiles.h) where a column can reach the level m: with
-// B = ((least cost + m) - u) - vMost, every t of the tile that is not NaN is
-// at least B, so when B > m no t equals m and the tile is left as it is (a
-// NaN t equals nothing).  vMost must have been taken in this search.  least:
-// the row's least costs, null for a padding row.  Returns the tiles stepped
-// over.
-template <int L, bool counted>
-COPY_INLINE int64_t relaxAtLevelTiles(const ColumnTiles& c, const CostRow& row, const double* least, double m, double u,
-                                      int32_t j, const double* columnPotential, int32_t n, SearchTree& tree,
-                                      const uint8_t* countInEight, uint64_t* level) {
-  const LevelRelaxation<L, counted> r =
-      levelRelaxation<L, counted>(m, u, j, columnPotential, tree, countInEight, level);
-  int64_t steppedOver = 0;
-  for (int32_t t = 0; t < c.count; ++t) {
-    const double tileLeast = least != nullptr ? least[t] : paddingCost;
-    if (((tileLeast + m) - u) - c.vMost[t] > m) {
-      ++steppedOver;
-      continue;
-    }
-    const int32_t to = tileEnd(t, n);
-    int32_t k = t * tileColumns;
-    if constexpr (L > 1)
-      for (; k + L <= to; k += L) r.block(k, [&]() COPY_LAMBDA { return costsFrom<L>(row, k); });
-    for (; k < to; ++k) r.column(k, costAt(row, k));
-  }
   return steppedOver;
 }
 

@@ -112,6 +112,35 @@ TEST(RectangularAgreement, TallShapesWithLongWalks) {
   expectShortcutsRan(tally, aimedAt);
 }
 
+// Tall matrices whose searches settle more ranges of padding columns than
+// paddingGroups keeps segments for (here one): the rest are recorded column
+// by column, and the potentials' update must read them there.
+TEST(RectangularAgreement, TallMatricesWhoseSegmentsRunOut) {
+  std::mt19937 random(1618u);
+  ShortcutCounters counters;
+  for (const Kind kind : {Kind::uniform, Kind::fewValues, Kind::integers, Kind::zeros, Kind::nearTolerance,
+                          Kind::paddingValues, Kind::evaluationShaped})
+    for (const Shape& shape : std::vector<Shape>{{64, 5, 1}, {130, 7, 1}, {200, 12, 1}, {300, 40, 1}}) {
+      SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " + std::to_string(shape.columns));
+      const std::vector<double> cost = costkinds::drawCosts(kind, shape.rows, shape.columns, random);
+      std::vector<double> expected(cost.size(), 0.0);
+      double expectedTotal = -1.0;
+      plainRectangularAssignment(cost.data(), shape.rows, shape.columns, expected.data(), &expectedTotal);
+      for (const SolverCopy& copy : solverCopiesToTest()) {
+        SCOPED_TRACE(copy.name);
+        SolverSettings settings{copy, allShortcuts, &counters};
+        settings.tall.paddingGroupSegments = 1;
+        std::vector<double> assignment(cost.size(), 0.0);
+        double total = -1.0;
+        assignRectangularWith(settings, cost.data(), shape.rows, shape.columns, assignment.data(), &total);
+        ASSERT_EQ(assignment, expected);
+        ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
+      }
+    }
+  EXPECT_GT(counters.of(Shortcut::paddingGroups), 0);
+  EXPECT_GT(counters.groupSegmentsSpilled, 0);
+}
+
 // Tall matrices whose rows tie at real columns or whose potentials make the
 // padding level fall by a unit in the last place: every row's costs are one
 // value, or the costs lie around paddingCost and its neighbours, or rows

@@ -206,8 +206,7 @@ TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
 // tiles of columns: whole numbers and not, with NaN and infinities in a cell
 // or a row, sizes around multiples of the tiles.
 TEST(SolverAgreement, ContestedEvaluationMatrices) {
-  const std::vector<Shortcut> aimedAt = {Shortcut::columnTiles, Shortcut::tilesOnTieLevel, Shortcut::tieRecords,
-                                         Shortcut::settledBlocks};
+  const std::vector<Shortcut> aimedAt = {Shortcut::columnTiles, Shortcut::tieRecords, Shortcut::settledBlocks};
   ShortcutTally tally(aimedAt);
   std::mt19937 random(31337u);
   struct Case {

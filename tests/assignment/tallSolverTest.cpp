@@ -38,7 +38,7 @@ TallCounters expectTallAgrees(const std::vector<double>& cost, int32_t rows, int
     double total = -1.0;
     TallCounters counters;
     SolverSettings settings{copy, allShortcuts, nullptr};
-    settings.tallSolver = {true, groupLimit, &counters};
+    settings.tall = {true, groupLimit, &counters, 0};
     assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
@@ -121,7 +121,7 @@ TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
     double total = -1.0;
     TallCounters counters;
     SolverSettings settings = commandSolverSettings();
-    settings.tallSolver.counters = &counters;
+    settings.tall.counters = &counters;
     assignRectangularWith(settings, cost.data(), 600, 1, assignment.data(), &total);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal));
@@ -133,7 +133,7 @@ TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
   double total = -1.0;
   TallCounters counters;
   SolverSettings settings = commandSolverSettings();
-  settings.tallSolver.counters = &counters;
+  settings.tall.counters = &counters;
   assignRectangularWith(settings, twoColumns.data(), 100, 2, assignment.data(), &total);
   EXPECT_EQ(counters.searches, 0);
   EXPECT_TRUE(tallSolverTakes(5, 1));

@@ -148,33 +148,55 @@ struct GroupSearch {
   double openCost[maxPaddingGroups];
 };
 
-// Records that the members of group g from `from` up to `to` (exclusive)
-// were settled at path cost c; false when the segments are full.
-inline bool settleRange(TallSearching& s, GroupSearch& gs, int32_t g, int32_t from, int32_t to, double c) {
+// Where the segments are full, the members of a segment are recorded one
+// by one, as the method records every settled column: their path cost and
+// settled flag written (no search with the groups reads a member's flag),
+// and the range of columns that may hold such members widened
+// (updatePotentialsWithGroups reads them there, and clears the flags).
+inline void spillSegment(TallSearching& s, int32_t g, int32_t from, int32_t to, double c) {
   PaddingGroups& p = s.groups;
+  for (int32_t k = nextMember(s, g, from); k < to; k = nextMember(s, g, k + 1)) {
+    s.arrays.pathCost[k] = c;
+    s.arrays.settled[k] = 1;
+  }
+  if (p.spilledFrom >= p.spilledTo) {
+    p.spilledFrom = from;
+    p.spilledTo = to;
+  } else {
+    if (from < p.spilledFrom) p.spilledFrom = from;
+    if (to > p.spilledTo) p.spilledTo = to;
+  }
+  ++p.spills;
+}
+
+inline void keepSegment(TallSearching& s, int32_t g, int32_t from, int32_t to, double c) {
+  PaddingGroups& p = s.groups;
+  if (p.segmentCount == p.segmentCapacity) {
+    spillSegment(s, g, from, to, c);
+    return;
+  }
+  p.segments[p.segmentCount++] = {g, from, to, c};
+}
+
+// Records that the members of group g from `from` up to `to` (exclusive)
+// were settled at path cost c.
+inline void settleRange(TallSearching& s, GroupSearch& gs, int32_t g, int32_t from, int32_t to, double c) {
   if (gs.openFrom[g] >= 0 && bitsOf(gs.openCost[g]) == bitsOf(c)) {
     gs.openTo[g] = to;
-    return true;
+    return;
   }
-  if (gs.openFrom[g] >= 0) {
-    if (p.segmentCount == p.segmentCapacity) return false;
-    p.segments[p.segmentCount++] = {g, gs.openFrom[g], gs.openTo[g], gs.openCost[g]};
-  }
+  if (gs.openFrom[g] >= 0) keepSegment(s, g, gs.openFrom[g], gs.openTo[g], gs.openCost[g]);
   gs.openFrom[g] = from;
   gs.openTo[g] = to;
   gs.openCost[g] = c;
-  return true;
 }
 
-inline bool closeSegments(TallSearching& s, GroupSearch& gs) {
-  PaddingGroups& p = s.groups;
-  for (int32_t g = 0; g < p.count; ++g) {
+inline void closeSegments(TallSearching& s, GroupSearch& gs) {
+  for (int32_t g = 0; g < s.groups.count; ++g) {
     if (gs.openFrom[g] < 0) continue;
-    if (p.segmentCount == p.segmentCapacity) return false;
-    p.segments[p.segmentCount++] = {g, gs.openFrom[g], gs.openTo[g], gs.openCost[g]};
+    keepSegment(s, g, gs.openFrom[g], gs.openTo[g], gs.openCost[g]);
     gs.openFrom[g] = -1;
   }
-  return true;
 }
 
 }  // namespace searching

@@ -26,9 +26,9 @@ namespace searching {
 // that the potentials and the flip read.  A padding column whose potential
 // changes leaves the class and is treated as a column of its own from then
 // on, as the real columns are.  Past a list of touchedCapacity of them (an
-// eighth of the padding columns at most, or four), or at a search whose
-// start meets a NaN, or that finds only +infinity left, the class is given up
-// and the searches run as for any matrix.  A relaxation through a row then
+// eighth of the padding columns at most, or four), the class is given up
+// after the search that makes it so, and the searches run as for any matrix
+// from then on.  A relaxation through a row then
 // costs the row's real columns, the padding columns that left, and one
 // comparison for all the members, instead of every column.
 
@@ -54,9 +54,10 @@ inline void leaveClass(TallSearching& s, int32_t k) {
     c.touched[c.touchedCount++] = k;
 }
 
-// One search with the class, or -1 when the class is given up (the search
-// is then to run as for any matrix: the potentials and pairs are as they
-// were, and everything else it wrote is rewritten then).
+// One search with the class; returns the unpaired column where its path
+// ends.  The class is placed only on matrices whose costs are all finite and
+// at most 2^960 in magnitude (tallState.h), so no path cost is NaN or
+// infinite.
 template <int L>
 COPY_INLINE int32_t searchWithPaddingClass(TallSearching& s, int32_t startRow) {
   const MethodArrays& a = s.arrays;
@@ -75,9 +76,7 @@ COPY_INLINE int32_t searchWithPaddingClass(TallSearching& s, int32_t startRow) {
   // The start, for the real columns (a pass), the columns that left the
   // class, and the class.
   const double us = u[startRow];
-  const StartOfSearch start = startRealPaths<L>(s, startRow);
-  bool sawNaN = start.sawNaN;
-  const int32_t fromReal = start.cheapest;
+  const int32_t fromReal = startRealPaths<L>(s, startRow).cheapest;
   Cheapest best{fromReal >= 0 ? pathCost[fromReal] : infinity, fromReal};
   for (int32_t q = 0; q < c.touchedCount; ++q) {
     const int32_t k = c.touched[q];
@@ -85,22 +84,15 @@ COPY_INLINE int32_t searchWithPaddingClass(TallSearching& s, int32_t startRow) {
     pathCost[k] = p;
     predecessor[k] = -1;
     settled[k] = 0;
-    sawNaN = sawNaN || p != p;
     offerColumn(best, p, k);
   }
   double memberCost = (paddingCost - us) - memberPotential;
   int32_t memberPredecessor = -1;
-  if (sawNaN || memberCost != memberCost) {
-    c.on = false;
-    return -1;
-  }
   int32_t representative = nextMember(s, realColumns);
 
-  // No path cost is NaN, and none becomes NaN: the cheapest column, lowest
-  // index among equals.  When every unsettled path cost is +infinity (the
-  // method then takes the lowest-numbered unsettled column, and relaxes
-  // through it to no effect) the class is given up as well: the search is
-  // then run as for any matrix, which rewrites everything this one wrote.
+  // No path cost is NaN or +infinity, and none becomes so: the cheapest
+  // column, lowest index among equals, is the select step's, and there is
+  // one (an unpaired column is unsettled).
   auto choose = [&]() -> int32_t {
     if (representative < n && memberCost < infinity &&
         (best.index == -1 || memberCost < best.value || (memberCost == best.value && representative < best.index)))
@@ -110,10 +102,6 @@ COPY_INLINE int32_t searchWithPaddingClass(TallSearching& s, int32_t startRow) {
 
   int32_t j = choose();
   for (;;) {
-    if (j == -1) {
-      c.on = false;
-      return -1;
-    }
     const bool member = j == representative;
     if (member) {
       pathCost[j] = memberCost;

@@ -46,14 +46,17 @@ namespace searching {
 // with X = paddingCost - u_start), and a relaxation whose X is not below
 // Xleast changes no group: it is left out for the groups.
 //
-// NaN path costs at the start, a selection among columns all at +infinity,
-// more segments than kept, or more distinct potentials than groups: the
-// groups are given up, and the searches run as for any matrix (the arrays
-// hold every potential, so nothing is lost).
+// The groups are placed only on matrices whose costs are all finite and at
+// most 2^960 in magnitude (tallState.h): no path cost is then NaN or
+// infinite, so the least one is always below +infinity and a selection
+// always finds a column.  A search with more settled ranges than the
+// segments hold records the rest member by member (groupMembers.h).  After
+// a search that makes more distinct potentials than groups, the groups are
+// given up, between two searches: the arrays hold every potential, so the
+// searches go on as for any matrix.
 
-// One search with the groups, or -1 when they are given up (the search is
-// then to run as for any matrix: the potentials and pairs are as they were,
-// and everything else it wrote is rewritten then).
+// One search with the groups; returns the unpaired column where its path
+// ends.
 template <int L>
 COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) {
   const MethodArrays& a = s.arrays;
@@ -66,16 +69,10 @@ COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) 
   int32_t* predecessor = a.predecessor;
   int32_t* settled = a.settled;
   const int32_t* columnMate = a.columnMate;
-  auto giveUp = [&]() {
-    p.on = false;
-    return -1;
-  };
-
   const double us = u[startRow];
-  const StartOfSearch start = startRealPaths<L>(s, startRow);
-  bool sawNaN = start.sawNaN;
-  const int32_t fromReal = start.cheapest;
-  if (sawNaN) return giveUp();
+  // No path cost is NaN (above): the cheapest real column is the select
+  // step's whatever the start found.
+  const int32_t fromReal = startRealPaths<L>(s, startRow).cheapest;
   Cheapest best{fromReal >= 0 ? pathCost[fromReal] : infinity, fromReal};
   GroupSearch gs;
   const double x0 = paddingCost - us;
@@ -85,9 +82,10 @@ COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) 
     gs.predecessor[g] = -1;
     gs.representative[g] = p.size[g] > 0 ? nextMember(s, g, realColumns) : n;
     gs.openFrom[g] = -1;
-    if (gs.cost[g] != gs.cost[g]) return giveUp();
   }
   p.segmentCount = 0;
+  p.spilledFrom = n;
+  p.spilledTo = n;
   int32_t realSettled = 0;
   BelowLevel below;
   below.on = false;
@@ -95,7 +93,8 @@ COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) 
   below.count = 0;
 
   // The cheapest column, lowest index among equals (real columns come before
-  // every member); no path cost is NaN, and none becomes NaN.
+  // every member); no path cost is NaN or +infinity, and none becomes so,
+  // and an unpaired column is among them.
   int32_t chosenGroup = -1;
   auto choose = [&]() -> int32_t {
     Cheapest c = best;
@@ -114,7 +113,6 @@ COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) 
 
   for (;;) {
     int32_t j = choose();
-    if (j == -1) return giveUp();
     if (chosenGroup >= 0) {
       const double level = gs.cost[chosenGroup];
       const int32_t f = p.lowestFree;
@@ -127,13 +125,10 @@ COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) 
             below.on = true;
             below.freeGroup = freeGroup;
           }
-          bool full = false;
-          walkLevel<L>(s, gs, j, level, xLeast, best, realSettled == realColumns, full, below.lost ? nullptr : &below);
-          if (full) return giveUp();
+          walkLevel<L>(s, gs, j, level, xLeast, best, realSettled == realColumns, below.lost ? nullptr : &below);
           // The member the walk stopped at, f, or a real column it brought
           // to the level.
           j = choose();
-          if (j == -1) return giveUp();
         }
       }
     }
@@ -141,14 +136,14 @@ COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) 
       const int32_t g = chosenGroup;
       pathCost[j] = gs.cost[g];
       predecessor[j] = gs.predecessor[g];
-      if (!settleRange(s, gs, g, j, j + 1, gs.cost[g])) return giveUp();
+      settleRange(s, gs, g, j, j + 1, gs.cost[g]);
       gs.representative[g] = nextMember(s, g, j + 1);
     } else {
       settle(s, j);
       ++realSettled;
     }
     if (columnMate[j] == -1) {
-      if (!closeSegments(s, gs)) return giveUp();
+      closeSegments(s, gs);
       return j;
     }
     const double m = pathCost[j];
@@ -223,10 +218,11 @@ inline int32_t groupOf(PaddingGroups& p, uint64_t bits, double potential) {
 }
 
 // updatePotentials for a search with the groups: the settled columns are the
-// real ones marked settled and the members in the segments.  A segment
-// settled at the end column's path cost changes nothing (delta is +0.0, and
-// v + 0.0 gives v back unless v is -0.0, which is tested), so it costs one
-// test.  Members whose potential changed then move to their new group.
+// real ones marked settled, the members in the segments, and the members
+// marked settled in the spilled range (groupMembers.h).  A segment settled at
+// the end column's path cost changes nothing (delta is +0.0, and v + 0.0
+// gives v back unless v is -0.0, which is tested), so it costs one test.
+// Members whose potential changed then move to their new group.
 inline void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, int32_t endColumn) {
   const MethodArrays& a = s.arrays;
   PaddingGroups& p = s.groups;
@@ -264,6 +260,17 @@ inline void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, int32
       markBlockStale(s, k);
     }
   }
+  auto spilled = [&](int32_t k) { return a.settled[k] == 1 && k != endColumn; };
+  for (int32_t k = p.spilledFrom; k < p.spilledTo; ++k) {
+    if (!spilled(k)) continue;
+    const double delta = a.pathCost[k] - d;
+    const int32_t row = a.columnMate[k];
+    a.columnPotential[k] = a.columnPotential[k] + delta;
+    const double uOld = a.rowPotential[row];
+    a.rowPotential[row] = a.rowPotential[row] - delta;
+    lowerRowBound(p, row, uOld, a.rowPotential[row]);
+    markBlockStale(s, k);
+  }
   const double uStart = a.rowPotential[startRow];
   a.rowPotential[startRow] = a.rowPotential[startRow] + d;
   lowerRowBound(p, startRow, uStart, a.rowPotential[startRow]);
@@ -279,6 +286,8 @@ inline void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, int32
     for (int32_t k = nextMember(s, seg.group, seg.from); k < seg.to; k = nextMember(s, seg.group, k + 1))
       if (k != endColumn) refreshRow(s, a.columnMate[k]);
   }
+  for (int32_t k = p.spilledFrom; k < p.spilledTo; ++k)
+    if (spilled(k)) refreshRow(s, a.columnMate[k]);
   // The moves.  A member moved into a group whose segment comes later is
   // met there again at the potential of that group, and stays.
   for (int32_t q = 0; q < p.segmentCount && p.on; ++q) {
@@ -299,6 +308,25 @@ inline void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, int32
       --p.size[g];
       ++p.size[h];
     }
+  }
+  for (int32_t k = p.spilledFrom; k < p.spilledTo; ++k) {
+    if (a.settled[k] != 1) continue;
+    a.settled[k] = 0;
+    if (!p.on || k == endColumn) continue;
+    int32_t g = 0;
+    while (!isMember(s, g, k)) ++g;
+    const uint64_t bits = bitsOf(a.columnPotential[k]);
+    if (bits == p.bits[g]) continue;
+    const int32_t h = groupOf(p, bits, a.columnPotential[k]);
+    if (h < 0) {
+      p.on = false;
+      continue;
+    }
+    const int32_t bit = k - realColumns;
+    p.masks[static_cast<std::ptrdiff_t>(g) * p.words + (bit >> 6)] &= ~(uint64_t{1} << (bit & 63));
+    p.masks[static_cast<std::ptrdiff_t>(h) * p.words + (bit >> 6)] |= uint64_t{1} << (bit & 63);
+    --p.size[g];
+    ++p.size[h];
   }
 }
 

@@ -278,7 +278,7 @@ COPY_INLINE int rowOnItsOwn(TallSearching& s, const GroupSearch& gs, const bool*
 // level and every unsettled real column (best) above it.
 template <int L>
 COPY_INLINE int32_t walkLevel(TallSearching& s, GroupSearch& gs, int32_t from, double level, double xLeast,
-                              Cheapest& best, bool allRealSettled, bool& full, BelowLevel* below) {
+                              Cheapest& best, bool allRealSettled, BelowLevel* below) {
   PaddingGroups& p = s.groups;
   const int32_t first = s.rows.realColumns;
   const int32_t f = p.lowestFree;
@@ -348,10 +348,7 @@ COPY_INLINE int32_t walkLevel(TallSearching& s, GroupSearch& gs, int32_t from, d
   }
   for (int32_t g = 0; g < p.count; ++g) {
     if (!atLevel[g] || gs.representative[g] >= stop) continue;
-    if (!settleRange(s, gs, g, gs.representative[g], stop, gs.cost[g])) {
-      full = true;
-      return -1;
-    }
+    settleRange(s, gs, g, gs.representative[g], stop, gs.cost[g]);
     gs.representative[g] = nextMember(s, g, stop);
   }
   return stop;

@@ -85,6 +85,9 @@ void placeGroups(Arena& arena, const GroupsPlan& plan, int32_t realRows, Padding
     p.blocks = take<BlockSummary>(arena, static_cast<std::size_t>(p.words));
   }
   p.segmentCapacity = plan.segments;
+  p.spilledFrom = 0;
+  p.spilledTo = 0;
+  p.spills = 0;
   p.segments = take<GroupSegment>(arena, static_cast<std::size_t>(plan.segments));
   p.rowLeast = plan.rowLeasts ? take<double>(arena, rows) : nullptr;
   p.rowEpoch = plan.rowLeasts ? take<int32_t>(arena, rows) : nullptr;
@@ -96,16 +99,27 @@ void placeGroups(Arena& arena, const GroupsPlan& plan, int32_t realRows, Padding
   p.rowBoundMisses = plan.rowBounds ? take<int32_t>(arena, rows) : nullptr;
 }
 
+bool costsBounded(const double* block, int32_t realRows, int32_t realColumns) {
+  const std::ptrdiff_t cells = static_cast<std::ptrdiff_t>(realRows) * realColumns;
+  bool bounded = true;
+  for (std::ptrdiff_t k = 0; k < cells; ++k) bounded = bounded && std::fabs(block[k]) <= boundedCost;
+  return bounded;
+}
+
 }  // namespace
 
-void placeTallPath(Arena& arena, int32_t realRows, int32_t realColumns, int32_t n, bool groupsAsked, bool classAsked,
-                   PaddingGroups& groups, PaddingClass& paddingClass) {
+void placeTallPath(Arena& arena, int32_t realRows, int32_t realColumns, int32_t n, const double* block,
+                   bool groupsAsked, bool classAsked, int32_t segmentLimit, PaddingGroups& groups,
+                   PaddingClass& paddingClass) {
   groups.on = false;
   paddingClass.on = false;
   const int64_t paddingColumns = int64_t{n} - realColumns;
-  if (paddingColumns < smallestClass) return;
+  if (paddingColumns < smallestClass || (!groupsAsked && !classAsked)) return;
+  // NaN is not at most anything.
+  if (block != nullptr && !costsBounded(block, realRows, realColumns)) return;
   if (groupsAsked) {
-    const GroupsPlan plan = planGroups(static_cast<int64_t>(budgetLeft(arena)), realRows, paddingColumns);
+    GroupsPlan plan = planGroups(static_cast<int64_t>(budgetLeft(arena)), realRows, paddingColumns);
+    if (segmentLimit > 0 && plan.segments > segmentLimit) plan.segments = segmentLimit;
     if (plan.capacity > 0) {
       placeGroups(arena, plan, realRows, groups);
       return;

@@ -80,6 +80,9 @@ struct PaddingGroups {
   GroupSegment* segments;
   int32_t segmentCount;
   int32_t segmentCapacity;
+  int32_t spilledFrom;  // the columns whose members a search recorded one by one: from..to-1
+  int32_t spilledTo;
+  int64_t spills;            // segments so recorded, over the call
   double* rowLeast;          // per row (null: taken from the costs when needed)
   int32_t* rowEpoch;         // the epoch its q was taken in, -1: to be taken again
   double* rowRest;           // per row, the least q outside its near columns (null: none kept)
@@ -107,9 +110,31 @@ struct PaddingClass {
 };
 
 // Carves the groups (when groupsAsked and they fit) or else the class (when
-// classAsked and it fits) for a tall matrix; both stay off otherwise.
-void placeTallPath(Arena& arena, int32_t realRows, int32_t realColumns, int32_t n, bool groupsAsked, bool classAsked,
-                   PaddingGroups& groups, PaddingClass& paddingClass);
+// classAsked and it fits) for a tall matrix; both stay off otherwise, and on
+// a matrix with a cost that is not finite or above boundedCost in magnitude
+// (block: the real costs, row after row, or null while measuring, when the
+// storage is planned as if every cost were bounded).  segmentLimit, when
+// positive, caps the segments, for the tests of the members recorded one by
+// one.
+//
+// Why bounded costs keep every path cost finite.  With every cost (padding
+// included) at most C in magnitude, the row minima are in [-C, C] and the
+// column minima in [-2C, 2C].  An unpaired column keeps its potential (only
+// settled columns other than the end column change), and every pair keeps a
+// reduced cost of zero, so in exact arithmetic a row's potential is at most
+// C + 2C = 3C (reduced costs with an unpaired column are not negative), a
+// paired column's at least -4C, path costs lie in [0, 6C] and every sum the
+// searches form within 12C, as the tie levels' argument has it
+// (tieLevels.h).  Rounding moves each of these by a relative 2^-53 of the
+// values it is formed from, and the bounds rest on values that do not
+// gather it (the costs and the unpaired columns' potentials), so every value
+// stays below 16C = 2^964 for C = 2^960: nothing overflows, so no infinity
+// and no NaN arises.
+inline constexpr double boundedCost = 0x1p960;
+
+void placeTallPath(Arena& arena, int32_t realRows, int32_t realColumns, int32_t n, const double* block,
+                   bool groupsAsked, bool classAsked, int32_t segmentLimit, PaddingGroups& groups,
+                   PaddingClass& paddingClass);
 
 // Their state before the first search, after the greedy start.
 void startTallPath(PaddingGroups& groups, PaddingClass& paddingClass, const CostRows& rows,
