@@ -2,14 +2,13 @@
 
 #include <cstring>
 
+#include "copyTargets.h"
 #include "distanceBound.h"
 #include "sideCounts.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define FRAME_LOOP_DISPATCH 1
-#else
-#define FRAME_LOOP_DISPATCH 0
-#endif
+// The AVX-512 and AVX2 copies exist on x86-64 only; elsewhere the plain copy
+// is the only one (copyTargets.h).
+#define FRAME_LOOP_DISPATCH INSTRUCTION_SETS_X86
 
 // The frame loop: every frame of the span two trajectories share, a block of
 // frameTableBlock frames at a time, each frame in a vector lane of its own.
@@ -22,7 +21,7 @@
 //    operations of computeDistances in the same order, each one a single
 //    IEEE double operation on the lane, rounded on its own: the build turns
 //    contraction into fused multiply-adds off, and no operation used here
-//    rounds differently in AVX-512, AVX2 or SSE2.  Choosing with a comparison
+//    rounds differently in any copy's instructions.  Choosing with a comparison
 //    ("partner < own ? partner : own") keeps the own edge on ties and NaN, as
 //    there.  The sum of the two areas is the same double in either order.
 //    The world distance is the same from either side (a - b is exactly
@@ -50,8 +49,9 @@
 //
 // The loop is written once, as templates over the vector type, and compiled
 // into each instruction set's copy at the end of this file with the vector
-// width of its registers: 8 doubles for AVX-512, 4 for AVX2, 2 for SSE2 (a
-// wider vector than the registers would make GCC compare lane by lane).
+// width of its registers: 8 doubles for AVX-512, 4 for AVX2, 2 for the plain
+// copy (SSE2 on x86-64, NEON on aarch64; a wider vector than the registers
+// would make GCC compare lane by lane).
 // always_inline gives every copy its own code.  Vectors are passed by
 // reference and never cross a call, so the warning that returning them by
 // value would depend on the instruction set does not apply.
@@ -206,10 +206,8 @@ FRAME_LOOP void countCommonFrames(const FrameTable& a, const FrameTable& b, int3
   }
 
 #if FRAME_LOOP_DISPATCH
-#define FRAME_LOOP_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
-#define FRAME_LOOP_AVX2 __attribute__((target("avx2")))
-FRAME_LOOP_COPY(Avx512, FRAME_LOOP_AVX512, Doubles8)
-FRAME_LOOP_COPY(Avx2, FRAME_LOOP_AVX2, Doubles4)
+FRAME_LOOP_COPY(Avx512, TARGET_AVX512, Doubles8)
+FRAME_LOOP_COPY(Avx2, TARGET_AVX2, Doubles4)
 #endif
 #define FRAME_LOOP_PLAIN
 FRAME_LOOP_COPY(Plain, FRAME_LOOP_PLAIN, Doubles2)
@@ -217,21 +215,15 @@ FRAME_LOOP_COPY(Plain, FRAME_LOOP_PLAIN, Doubles2)
 }  // namespace
 
 bool frameLoopInstructionSetRuns(FrameLoopInstructionSet isa) {
-#if FRAME_LOOP_DISPATCH
-  __builtin_cpu_init();
   switch (isa) {
     case FrameLoopInstructionSet::avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+      return instructionSetRuns(InstructionSet::avx512);
     case FrameLoopInstructionSet::avx2:
-      return __builtin_cpu_supports("avx2");
+      return instructionSetRuns(InstructionSet::avx2);
     case FrameLoopInstructionSet::plain:
       return true;
   }
   return false;
-#else
-  return isa == FrameLoopInstructionSet::plain;
-#endif
 }
 
 FrameLoopInstructionSet bestFrameLoopInstructionSet() {

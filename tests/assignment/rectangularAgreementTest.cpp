@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "agreementCases.h"
 #include "agreementChecks.h"
 #include "assignmentTestSupport.h"
 #include "costKinds.h"
@@ -34,13 +35,15 @@ struct Shape {
 void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, ShortcutTally& tally,
                              bool finiteOnly = false) {
   std::mt19937 random(seed);
+  AgreementCases cases;
   for (const Kind kind : finiteOnly ? costkinds::finiteKinds() : costkinds::allKinds())
     for (const Shape& shape : shapes)
       for (int trial = 0; trial < shape.trials; ++trial) {
         SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
                      std::to_string(shape.columns) + ", trial " + std::to_string(trial));
-        expectRectangularAgreement(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
-                                   shape.columns, tally);
+        const std::vector<double> cost = costkinds::drawCosts(kind, shape.rows, shape.columns, random);
+        if (!cases.solveNext()) continue;
+        expectRectangularAgreement(cost, shape.rows, shape.columns, tally);
         if (::testing::Test::HasFatalFailure()) return;
       }
 }
@@ -150,6 +153,7 @@ TEST(RectangularAgreement, TallMatricesWhoseSegmentsRunOut) {
 TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
   const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups};
   ShortcutTally tally(aimedAt);
+  AgreementCases cases;
   std::mt19937 random(4711u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> few(0, 2);
@@ -183,6 +187,7 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
             }
           }
         }
+        if (!cases.solveNext()) continue;
         expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
       }
@@ -198,6 +203,7 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
 TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
   const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::settledBlocks};
   ShortcutTally tally(aimedAt);
+  AgreementCases cases;
   std::mt19937 random(8086u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> few(0, 2);
@@ -219,6 +225,7 @@ TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
         const std::size_t cell = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) * 3 / 5;
         if (pattern == 3) cost[cell] = std::numeric_limits<double>::infinity();
         if (pattern == 4) cost[cell] = std::numeric_limits<double>::quiet_NaN();
+        if (!cases.solveNext()) continue;
         expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
       }
@@ -241,6 +248,7 @@ TEST(RectangularAgreement, SquareShapes) {
 TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
   const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo};
   ShortcutTally tally(aimedAt);
+  AgreementCases cases;
   std::mt19937 random(99u);
   std::uniform_real_distribution<double> unit(1.0, 2.0);
   std::uniform_int_distribution<int> small(1, 3);
@@ -251,6 +259,7 @@ TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
         std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
         for (double& c : cost) c = integers ? small(random) : unit(random);
         for (int32_t i = 0; i < rows; ++i) cost[static_cast<std::size_t>(i)] = 0.0;
+        if (!cases.solveNext()) continue;
         expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
       }

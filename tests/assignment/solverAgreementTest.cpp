@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "agreementCases.h"
 #include "agreementChecks.h"
 #include "assignmentTestSupport.h"
 #include "costKinds.h"
@@ -131,10 +132,13 @@ TEST(SolverAgreement, LargerMatricesOfEveryKind) {
   ShortcutTally tally(aimedAt);
   std::mt19937 random(4242u);
   const int32_t sizes[] = {63, 64, 65, 100, 129, 250};
+  AgreementCases cases;
   for (const Kind kind : allKinds)
     for (const int32_t n : sizes) {
       SCOPED_TRACE(std::string(nameOf(kind)) + ", n = " + std::to_string(n));
-      expectSquareAgreement(randomMatrix(kind, n, random), tally);
+      const CostMatrix cost = randomMatrix(kind, n, random);
+      if (!cases.solveNext()) continue;
+      expectSquareAgreement(cost, tally);
       if (HasFatalFailure()) return;
     }
   expectShortcutsRan(tally, aimedAt);
@@ -191,11 +195,13 @@ TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
                                          Shortcut::tieRecords,      Shortcut::columnTiles};
   ShortcutTally tally(aimedAt);
   std::mt19937 random(2718u);
+  AgreementCases cases;
   for (const costkinds::Kind kind : costkinds::allKinds())
     for (const int32_t n : {2, 3, 7, 33, 64, 65, 100, 130, 257})
       for (int trial = 0; trial < (n < 100 ? 3 : 1); ++trial) {
         SCOPED_TRACE(costkinds::nameOf(kind) + ", n = " + std::to_string(n) + ", trial " + std::to_string(trial));
         const std::vector<double> cost = costkinds::drawCosts(kind, n, n, random);
+        if (!cases.solveNext()) continue;
         expectSquareAgreement(costkinds::asRows(cost, n, trial == 1), tally);
         if (HasFatalFailure()) return;
       }
@@ -219,12 +225,15 @@ TEST(SolverAgreement, ContestedEvaluationMatrices) {
                         {300, 340, 0.0, 0.0, 0},  {170, 140, 0.0, nan, 1}, {160, 161, 0.25, inf, 1},
                         {190, 150, 0.0, -inf, 1}, {140, 150, 0.0, inf, 2}, {150, 140, 0.0, nan, 2},
                         {257, 200, 0.0, 0.0, 0},  {100, 420, 0.0, 0.0, 0}, {420, 100, 0.75, 0.0, 0}};
+  AgreementCases solved;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.references) + " x " + std::to_string(c.estimates) + ", fraction " +
                  std::to_string(c.fraction) + ", special " + std::to_string(c.special) + " at " +
                  std::to_string(c.where));
-    expectSquareAgreement(
-        costkinds::contestedEvaluation(c.references, c.estimates, c.fraction, c.special, c.where, random), tally);
+    const CostMatrix cost =
+        costkinds::contestedEvaluation(c.references, c.estimates, c.fraction, c.special, c.where, random);
+    if (!solved.solveNext()) continue;
+    expectSquareAgreement(cost, tally);
     if (HasFatalFailure()) return;
   }
   expectShortcutsRan(tally, aimedAt);

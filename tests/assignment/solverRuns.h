@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,22 @@ struct ShortcutTally {
       : configurations(configurationsAimedAt(aimedAt)), counters(configurations.size()) {}
 };
 
-// Each shortcut of aimedAt ran, on its own and with every shortcut on.
+// Whether the larger tables are cut to a share of their cases
+// (agreementCases.h), when the cases aimed at a shortcut need not all run.
+inline bool agreementTablesCut() {
+  const char* stride = std::getenv("AGREEMENT_CASE_STRIDE");
+  return stride != nullptr && *stride != '\0' && std::string(stride) != "1";
+}
+
+// Each shortcut of aimedAt ran, on its own and with every shortcut on
+// (unless the tables are cut); and none ran with none on.
 inline void expectShortcutsRan(const ShortcutTally& tally, const std::vector<Shortcut>& aimedAt) {
+  const bool cut = agreementTablesCut();
   for (std::size_t c = 0; c < tally.configurations.size(); ++c) {
     const ShortcutConfiguration& configuration = tally.configurations[c];
     for (const Shortcut s : aimedAt) {
       const bool alone = configuration.name == std::string(shortcutName(s)) + " alone";
-      if (!alone && configuration.name != "every shortcut") continue;
+      if (cut || (!alone && configuration.name != "every shortcut")) continue;
       EXPECT_GT(tally.counters[c].of(s), 0) << shortcutName(s) << " never ran with " << configuration.name;
     }
     // With no shortcut on, none of them did anything.

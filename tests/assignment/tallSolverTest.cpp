@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "agreementCases.h"
 #include "assignmentTestSupport.h"
 #include "costKinds.h"
 #include "plainMethod.h"
@@ -57,15 +58,16 @@ struct Shape {
 TallCounters agreeOnShapes(const std::vector<Shape>& shapes, const std::vector<Kind>& kinds, uint32_t seed,
                            int32_t groupLimit = 0) {
   std::mt19937 random(seed);
+  AgreementCases cases;
   TallCounters all;
   for (const Kind kind : kinds)
     for (const Shape& shape : shapes)
       for (int trial = 0; trial < shape.trials; ++trial) {
         SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
                      std::to_string(shape.columns) + ", trial " + std::to_string(trial));
-        const TallCounters c =
-            expectTallAgrees(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
-                                                  shape.columns, groupLimit);
+        const std::vector<double> cost = costkinds::drawCosts(kind, shape.rows, shape.columns, random);
+        if (!cases.solveNext()) continue;
+        const TallCounters c = expectTallAgrees(cost, shape.rows, shape.columns, groupLimit);
         if (::testing::Test::HasFailure()) return all;
         all.searches += c.searches;
         all.realSelections += c.realSelections;
@@ -111,9 +113,11 @@ TEST(TallSolver, HandsItsStateOverToTheGeneralSearches) {
 // jumps over most of their padding columns.
 TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
   std::mt19937 random(99u);
+  AgreementCases cases;
   for (const Kind kind : {Kind::uniform, Kind::integers, Kind::fewValues, Kind::zeros, Kind::paddingValues}) {
     SCOPED_TRACE(costkinds::nameOf(kind));
     const std::vector<double> cost = costkinds::drawCosts(kind, 600, 1, random);
+    if (!cases.solveNext()) continue;
     std::vector<double> expected(cost.size(), 0.0);
     double expectedTotal = -1.0;
     plainRectangularAssignment(cost.data(), 600, 1, expected.data(), &expectedTotal);

@@ -1,5 +1,5 @@
 // Runs a table of command calls through the stand-in host, for comparison
-// with the same calls in Octave.
+// with the same calls in Octave or in another build of the modules.
 //
 //   standinCaseRunner <trackPairErrors module> <optimalAssignment module> <case file> <result file>
 //
