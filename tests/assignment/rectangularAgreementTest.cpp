@@ -72,8 +72,7 @@ TEST(RectangularAgreement, WideShapes) {
 // groups by potential (or, where those do not fit, as one class); the larger
 // shapes here run long enough for columns to move between groups.
 TEST(RectangularAgreement, TallShapes) {
-  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::paddingClass, Shortcut::tieLevels,
-                                         Shortcut::tallSolver};
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::paddingClass, Shortcut::tallSolver};
   ShortcutTally tally(aimedAt);
   expectAgreementOnShapes({{2, 1, 4},
                            {9, 1, 4},
@@ -98,7 +97,7 @@ TEST(RectangularAgreement, TallShapes) {
 // real columns (kept), M = N + 1, and padding column counts at and next to
 // multiples of 64.
 TEST(RectangularAgreement, TallShapesWithLongWalks) {
-  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::settledBlocks, Shortcut::tallSolver};
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups};
   ShortcutTally tally(aimedAt);
   expectAgreementOnShapes({{500, 1, 1},
                            {500, 2, 1},

@@ -21,22 +21,27 @@
 // where AVX2 runs and AVX-512 does not.
 std::vector<SolverCopy> solverCopiesToTest();
 
+// Whether the larger tables are cut to a share of their cases
+// (agreementCases.h), when the cases aimed at a shortcut need not all run.
+inline bool agreementTablesCut() {
+  const char* stride = std::getenv("AGREEMENT_CASE_STRIDE");
+  return stride != nullptr && *stride != '\0' && std::string(stride) != "1";
+}
+
 struct ShortcutConfiguration {
   std::string name;
   Shortcuts shortcuts;
 };
 
-// None, all, and each of aimedAt alone (with what it works through).
+// None, all, and each of aimedAt alone (with what it works through); where
+// the tables are cut (under an emulator, which checks the arithmetic of
+// another processor), none and all only.
 inline std::vector<ShortcutConfiguration> configurationsAimedAt(const std::vector<Shortcut>& aimedAt) {
   std::vector<ShortcutConfiguration> configurations = {{"no shortcut", noShortcuts}, {"every shortcut", allShortcuts}};
+  if (agreementTablesCut()) return configurations;
   for (const Shortcut s : aimedAt)
     configurations.push_back({std::string(shortcutName(s)) + " alone", shortcutAlone(s)});
   return configurations;
-}
-
-// Every shortcut alone, and none and all.
-inline std::vector<Shortcut> allShortcutsAimedAt() {
-  return std::vector<Shortcut>(std::begin(everyShortcut), std::end(everyShortcut));
 }
 
 // The counters of each configuration, summed over a test's matrices and
@@ -48,13 +53,6 @@ struct ShortcutTally {
   explicit ShortcutTally(const std::vector<Shortcut>& aimedAt)
       : configurations(configurationsAimedAt(aimedAt)), counters(configurations.size()) {}
 };
-
-// Whether the larger tables are cut to a share of their cases
-// (agreementCases.h), when the cases aimed at a shortcut need not all run.
-inline bool agreementTablesCut() {
-  const char* stride = std::getenv("AGREEMENT_CASE_STRIDE");
-  return stride != nullptr && *stride != '\0' && std::string(stride) != "1";
-}
 
 // Each shortcut of aimedAt ran, on its own and with every shortcut on
 // (unless the tables are cut); and none ran with none on.
