@@ -74,7 +74,7 @@ constexpr uint8_t tileKept = 2;
 struct ColumnTiles {
   bool on;
   int32_t count;           // tiles: (n + tileColumns - 1) / tileColumns
-  double* rowLeast;        // per real row, count least costs
+  double* rowTileLeast;    // per real row, the least cost of each of its tiles
   uint8_t* rowTaken;       // per real row: its least costs are taken
   double* most;            // per tile
   double* cheapestValue;   // per tile, when kept
@@ -110,7 +110,7 @@ inline void placeColumnTiles(Arena& arena, int32_t realRows, int32_t n, ColumnTi
   c.on = columnTileCount(n) >= fewestTiles && bytes <= budgetLeft(arena) / 2;
   if (!c.on) return;
   c.count = static_cast<int32_t>(tiles);
-  c.rowLeast = take<double>(arena, rows * tiles);
+  c.rowTileLeast = take<double>(arena, rows * tiles);
   c.most = take<double>(arena, tiles);
   c.cheapestValue = take<double>(arena, tiles);
   c.vMost = take<double>(arena, tiles);
@@ -176,7 +176,7 @@ COPY_INLINE int32_t tileEnd(int32_t t, int32_t n) {
 // The least cost of each tile of real row i (NaN left out), taken once.
 template <int L>
 COPY_INLINE const double* leastCosts(ColumnTiles& c, const CostRow& row, int32_t i, int32_t n) {
-  double* least = c.rowLeast + static_cast<std::ptrdiff_t>(i) * c.count;
+  double* least = c.rowTileLeast + static_cast<std::ptrdiff_t>(i) * c.count;
   if (c.rowTaken[i] != 0) return least;
   for (int32_t t = 0; t < c.count; ++t) {
     const int32_t to = tileEnd(t, n);

@@ -242,7 +242,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
 // zero once the path is flipped.  Only the settled columns other than
 // endColumn, the rows paired with them (read from columnMate before the
 // flip) and startRow change.  tieRecords drops the record of every real row
-// whose potential changes, and all of them (the epoch advances) when a
+// whose potential changes, and all of them (columnChanges advances) when a
 // column's does.
 COPY_INLINE void updatePotentials(const SearchTree& tree, const Pairing& pairing, int32_t n, int32_t realRows,
                                   int32_t startRow, int32_t endColumn, Potentials& potentials, TieLevels& ties) {
@@ -262,7 +262,7 @@ COPY_INLINE void updatePotentials(const SearchTree& tree, const Pairing& pairing
   }
   potentials.rowPotential[startRow] = potentials.rowPotential[startRow] + d;
   if (tracking && d != 0.0 && startRow < realRows) ties.count[startRow] = -1;
-  if (columnMoved) ++ties.epoch;
+  if (columnMoved) ++ties.columnChanges;
 }
 
 // The flip step: walks the path back from endColumn; every row on it moves

@@ -54,7 +54,7 @@
 // potentials (the first time may well be the last), and used for as long as
 // those potentials are unchanged: a record is dropped when its row's
 // potential changes, and all are dropped when any column's potential changes
-// (the epoch advances).  A changed potential is one whose delta is not zero;
+// (columnChanges advances).  A changed potential is one whose delta is not zero;
 // a zero delta leaves the value, as a number, as it was.
 
 #include <cstddef>
@@ -75,22 +75,22 @@ struct TieLevels {
   bool on;
   uint64_t* level;  // the unsettled columns at the level the search ends on
   // The records (tieRecords; capacity 0: none).
-  int32_t* count;    // per real row: zero columns recorded, -1 none, -2 more than capacity,
-                     // -3 relaxed once in this epoch without a record
-  int32_t* epochOf;  // per real row: the epoch its record was made in
-  int32_t* columns;  // per real row, `capacity` entries
+  int32_t* count;          // per real row: zero columns recorded, -1 none, -2 more than capacity,
+                           // -3 relaxed once since columnChanges last moved, without a record
+  int32_t* recordTakenAt;  // per real row: columnChanges when its record was made
+  int32_t* columns;        // per real row, `capacity` entries
   int32_t capacity;
-  int32_t epoch;  // advances whenever a column potential changes
+  int32_t columnChanges;   // advances whenever a column potential changes
 };
 
 // The level bits, one per column, when they fit; then, with records, per
-// real row a count, an epoch and as many columns as the rest of the budget
+// real row a count, when it was taken and as many columns as the rest of the budget
 // allows (none when fewer than smallestRecord fit).
 inline void placeTieLevels(Arena& arena, int32_t realRows, int32_t n, bool records, TieLevels& ties) {
   const std::size_t levelWords = (static_cast<std::size_t>(n) + 63) / 64;
   ties.on = n >= 2 && fits<uint64_t>(arena, levelWords);
   ties.capacity = 0;
-  ties.epoch = 0;
+  ties.columnChanges = 0;
   if (!ties.on) return;
   ties.level = take<uint64_t>(arena, levelWords);
   if (!records) return;
@@ -100,14 +100,14 @@ inline void placeTieLevels(Arena& arena, int32_t realRows, int32_t n, bool recor
   if (capacity < smallestRecord) return;
   ties.capacity = static_cast<int32_t>(capacity);
   ties.count = take<int32_t>(arena, static_cast<std::size_t>(realRows));
-  ties.epochOf = take<int32_t>(arena, static_cast<std::size_t>(realRows));
+  ties.recordTakenAt = take<int32_t>(arena, static_cast<std::size_t>(realRows));
   ties.columns = take<int32_t>(arena, static_cast<std::size_t>(realRows) * static_cast<std::size_t>(capacity));
 }
 
 inline void startTieLevels(TieLevels& ties, int32_t realRows) {
   for (int32_t i = 0; i < realRows && ties.capacity > 0; ++i) {
     ties.count[i] = -1;
-    ties.epochOf[i] = -1;
+    ties.recordTakenAt[i] = -1;
   }
 }
 
@@ -259,9 +259,9 @@ COPY_INLINE int64_t relaxAtLevel(const CostRow& row, double m, double u, int32_t
 template <int L>
 COPY_INLINE bool refreshRecord(TieLevels& ties, const CostRow& row, int32_t i, double u, const double* columnPotential,
                                int32_t n) {
-  if (ties.epochOf[i] != ties.epoch || ties.count[i] == -1) {
+  if (ties.recordTakenAt[i] != ties.columnChanges || ties.count[i] == -1) {
     ties.count[i] = -3;
-    ties.epochOf[i] = ties.epoch;
+    ties.recordTakenAt[i] = ties.columnChanges;
     return false;
   }
   if (ties.count[i] == -3) {

@@ -127,7 +127,7 @@ COPY_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j, c
 //    of the other columns less 2^-49 (C + |u_r| + V), rounded down, is such
 //    a bound (-infinity with a NaN).
 //  - Kept through potential changes: a real column potential that rises
-//    makes every bound stale (the epoch advances), one that falls only
+//    makes every bound stale (realRises advances), one that falls only
 //    raises reduced costs; a row potential that rises by a lowers them by a,
 //    so a, rounded up, is taken off the bound, rounded down; one that falls
 //    raises them.  Pairs may change: the bound is over fixed columns.
@@ -139,10 +139,10 @@ COPY_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j, c
 //    the left-out columns is above T: only those are relaxed, as the method
 //    relaxes them.
 inline void lowerRowBound(PaddingGroups& p, int32_t r, double uOld, double uNew) {
-  if (p.rowBound == nullptr || p.rowBoundEpoch[r] != static_cast<int32_t>(p.epoch) || uNew <= uOld) return;
+  if (p.rowBound == nullptr || p.boundTakenAt[r] != static_cast<int32_t>(p.realRises) || uNew <= uOld) return;
   const double rise = uNew - uOld;
   if (!(rise < infinity)) {
-    p.rowBoundEpoch[r] = -1;
+    p.boundTakenAt[r] = -1;
     return;
   }
   p.rowBound[r] = std::nextafter(p.rowBound[r] - std::nextafter(rise, infinity), -infinity);
@@ -158,13 +158,13 @@ COPY_INLINE void takeRowBound(TallSearching& s, int32_t r) {
   const double u = s.arrays.rowPotential[r];
   const double margin = 0x1p-49 * ((p.costMax + std::fabs(u)) + p.vMax) + 0x1p-1000;
   p.rowBound[r] = leftOut[0] < 0 || !(margin < infinity) ? -infinity : std::nextafter(rest - margin, -infinity);
-  p.rowBoundEpoch[r] = static_cast<int32_t>(p.epoch);
+  p.boundTakenAt[r] = static_cast<int32_t>(p.realRises);
 }
 
 // Whether row r's bound shows every t_k but those of its left-out columns
 // above `level` (T) for a relaxation at path cost m.
 inline bool boundClearsRow(const PaddingGroups& p, int32_t r, double u, double m, double level) {
-  if (p.rowBoundEpoch[r] != static_cast<int32_t>(p.epoch)) return false;
+  if (p.boundTakenAt[r] != static_cast<int32_t>(p.realRises)) return false;
   const double sum = (((p.costMax + std::fabs(m)) + std::fabs(u)) + p.vMax) + std::fabs(level);
   if (!(sum < 0x1p1000)) return false;
   return p.rowBound[r] > (level - m) + 0x1p-48 * sum;

@@ -120,22 +120,22 @@ COPY_INLINE double leastReducedCost(const TallSearching& s, int32_t r, int32_t* 
 }
 
 template <int L>
-COPY_INLINE double rowLeast(TallSearching& s, int32_t r) {
+COPY_INLINE double rowLeastReduced(TallSearching& s, int32_t r) {
   PaddingGroups& p = s.groups;
-  if (p.rowLeast == nullptr) return leastReducedCost<L>(s, r);
-  if (p.rowEpoch[r] != static_cast<int32_t>(p.epoch)) {
-    p.rowLeast[r] =
+  if (p.rowLeastReduced == nullptr) return leastReducedCost<L>(s, r);
+  if (p.leastTakenAt[r] != static_cast<int32_t>(p.realRises)) {
+    p.rowLeastReduced[r] =
         p.rowNear == nullptr
             ? leastReducedCost<L>(s, r)
             : leastReducedCost<L>(s, r, p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1), p.rowRest + r);
-    p.rowEpoch[r] = static_cast<int32_t>(p.epoch);
+    p.leastTakenAt[r] = static_cast<int32_t>(p.realRises);
   }
-  return p.rowLeast[r];
+  return p.rowLeastReduced[r];
 }
 
 // Row r's q is to be taken again, when next needed (its potential changed).
 inline void refreshRow(TallSearching& s, int32_t r) {
-  if (s.groups.rowEpoch != nullptr) s.groups.rowEpoch[r] = -1;
+  if (s.groups.leastTakenAt != nullptr) s.groups.leastTakenAt[r] = -1;
 }
 
 // The settled members' segments of one search, per group the one still open.

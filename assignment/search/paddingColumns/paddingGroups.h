@@ -169,7 +169,7 @@ COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) 
         // of zero) is taken again after 1, 2, 4, ... misses only.
         if (p.rowBound != nullptr) {
           const int32_t misses = ++p.rowBoundMisses[i];
-          if ((misses & (misses - 1)) == 0 || p.rowBoundEpoch[i] != static_cast<int32_t>(p.epoch))
+          if ((misses & (misses - 1)) == 0 || p.boundTakenAt[i] != static_cast<int32_t>(p.realRises))
             takeRowBound<L>(s, i);
         }
       }
@@ -274,7 +274,7 @@ inline void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, int32
   const double uStart = a.rowPotential[startRow];
   a.rowPotential[startRow] = a.rowPotential[startRow] + d;
   lowerRowBound(p, startRow, uStart, a.rowPotential[startRow]);
-  if (rose) ++p.epoch;
+  if (rose) ++p.realRises;
 
   // Every row whose potential changed takes its q again.
   for (int32_t k = 0; k < realColumns; ++k)

@@ -66,9 +66,9 @@ inline void markBlockStale(TallSearching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
   const int32_t w = (k - s.rows.realColumns) >> 6;
   if (s.groups.blocks != nullptr)
-    s.groups.blocks[w].epoch = -1;
+    s.groups.blocks[w].takenAt = -1;
   else
-    s.groups.compactBlocks[w >> s.groups.compactShift].epoch = -1;
+    s.groups.compactBlocks[w >> s.groups.compactShift].takenAt = -1;
 }
 
 // The compact summary of the block holding word w (a NaN potential stays
@@ -78,7 +78,7 @@ COPY_INLINE const CompactSummary& compactSummary(TallSearching& s, int32_t w) {
   PaddingGroups& p = s.groups;
   const int32_t block = w >> p.compactShift;
   CompactSummary& b = p.compactBlocks[block];
-  if (b.epoch == p.epoch) return b;
+  if (b.takenAt == p.realRises) return b;
   b.uMax = -infinity;
   b.uAbsMax = 0.0;
   b.qLeast = infinity;
@@ -95,7 +95,7 @@ COPY_INLINE const CompactSummary& compactSummary(TallSearching& s, int32_t w) {
     const double q = leastReducedCost<L>(s, r);
     if (!(q >= b.qLeast)) b.qLeast = q;
   }
-  b.epoch = p.epoch;
+  b.takenAt = p.realRises;
   return b;
 }
 
@@ -112,7 +112,7 @@ COPY_INLINE void addRow(TallSearching& s, BlockSummary& b, int32_t k, int32_t bi
   const int32_t r = s.arrays.columnMate[k];
   if (r < 0) return;
   const double u = s.arrays.rowPotential[r];
-  const double q = rowLeast<L>(s, r);
+  const double q = rowLeastReduced<L>(s, r);
   if (!(u <= b.uMax) && b.uMax == b.uMax) b.uMax = u;
   const double a = std::fabs(u);
   if (!(a <= b.uAbsMax) && b.uAbsMax == b.uAbsMax) b.uAbsMax = a;
@@ -129,7 +129,7 @@ template <int L>
 COPY_INLINE const BlockSummary& blockSummary(TallSearching& s, int32_t w) {
   PaddingGroups& p = s.groups;
   BlockSummary& b = p.blocks[w];
-  if (b.epoch == p.epoch) return b;
+  if (b.takenAt == p.realRises) return b;
   b.uMax = -infinity;
   b.uAbsMax = 0.0;
   b.qLeast = infinity;
@@ -139,7 +139,7 @@ COPY_INLINE const BlockSummary& blockSummary(TallSearching& s, int32_t w) {
   const int32_t first = s.rows.realColumns + w * 64;
   const int32_t last = first + 64 < s.n ? first + 64 : s.n;
   for (int32_t k = first; k < last; ++k) addRow<L>(s, b, k, k - first);
-  b.epoch = p.epoch;
+  b.takenAt = p.realRises;
   return b;
 }
 
@@ -154,13 +154,13 @@ COPY_INLINE void rowChanged(TallSearching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
   const int32_t bit = k - s.rows.realColumns;
   if (s.groups.blocks == nullptr) {
-    s.groups.compactBlocks[(bit >> 6) >> s.groups.compactShift].epoch = -1;
+    s.groups.compactBlocks[(bit >> 6) >> s.groups.compactShift].takenAt = -1;
     return;
   }
   BlockSummary& b = s.groups.blocks[bit >> 6];
-  if (b.epoch != s.groups.epoch) return;
+  if (b.takenAt != s.groups.realRises) return;
   if (++b.additions > additionsBeforeAfresh) {
-    b.epoch = -1;
+    b.takenAt = -1;
     return;
   }
   addRow<L>(s, b, k, bit & 63);
@@ -237,7 +237,7 @@ COPY_INLINE int rowOnItsOwn(TallSearching& s, const GroupSearch& gs, const bool*
   PaddingGroups& p = s.groups;
   const MethodArrays& a = s.arrays;
   if (p.rowNear != nullptr) {
-    rowLeast<L>(s, r);
+    rowLeastReduced<L>(s, r);
     const int32_t* near = p.rowNear + static_cast<std::ptrdiff_t>(r) * (nearColumns + 1);
     const double u = a.rowPotential[r];
     if (near[0] >= 0 && boundHolds(w, std::fabs(u), p.rowRest[r])) {

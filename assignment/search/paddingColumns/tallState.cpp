@@ -20,7 +20,7 @@ struct GroupsPlan {
   int32_t words;
   bool compact;
   int32_t compactShift;
-  bool rowLeasts;
+  bool rowLeastsReduced;
   bool nearLists;
   bool rowBounds;
   int32_t segments;
@@ -52,9 +52,9 @@ GroupsPlan planGroups(int64_t budget, int32_t realRows, int64_t paddingColumns) 
   const int64_t leastBytes = int64_t{realRows} * 12;
   const int64_t listBytes = int64_t{realRows} * (8 + 4 * (nearColumns + 1));
   const int64_t boundBytes = int64_t{realRows} * (16 + 4 * (nearColumns + 1));
-  plan.rowLeasts = !plan.compact && leastBytes + fewestSegmentBytes <= left;
-  if (plan.rowLeasts) left -= leastBytes;
-  plan.nearLists = plan.rowLeasts && listBytes + fewestSegmentBytes <= left;
+  plan.rowLeastsReduced = !plan.compact && leastBytes + fewestSegmentBytes <= left;
+  if (plan.rowLeastsReduced) left -= leastBytes;
+  plan.nearLists = plan.rowLeastsReduced && listBytes + fewestSegmentBytes <= left;
   if (plan.nearLists) left -= listBytes;
   plan.rowBounds = plan.nearLists && boundBytes + fewestSegmentBytes <= left;
   if (plan.rowBounds) left -= boundBytes;
@@ -89,13 +89,13 @@ void placeGroups(Arena& arena, const GroupsPlan& plan, int32_t realRows, Padding
   p.spilledTo = 0;
   p.spills = 0;
   p.segments = take<GroupSegment>(arena, static_cast<std::size_t>(plan.segments));
-  p.rowLeast = plan.rowLeasts ? take<double>(arena, rows) : nullptr;
-  p.rowEpoch = plan.rowLeasts ? take<int32_t>(arena, rows) : nullptr;
+  p.rowLeastReduced = plan.rowLeastsReduced ? take<double>(arena, rows) : nullptr;
+  p.leastTakenAt = plan.rowLeastsReduced ? take<int32_t>(arena, rows) : nullptr;
   p.rowRest = plan.nearLists ? take<double>(arena, rows) : nullptr;
   p.rowNear = plan.nearLists ? take<int32_t>(arena, rowColumns) : nullptr;
   p.rowBound = plan.rowBounds ? take<double>(arena, rows) : nullptr;
   p.rowBoundColumns = plan.rowBounds ? take<int32_t>(arena, rowColumns) : nullptr;
-  p.rowBoundEpoch = plan.rowBounds ? take<int32_t>(arena, rows) : nullptr;
+  p.boundTakenAt = plan.rowBounds ? take<int32_t>(arena, rows) : nullptr;
   p.rowBoundMisses = plan.rowBounds ? take<int32_t>(arena, rows) : nullptr;
 }
 
@@ -168,17 +168,17 @@ void startTallPath(PaddingGroups& p, PaddingClass& c, const CostRows& rows, cons
   for (int64_t w = p.words; w < int64_t{p.capacity} * p.words; ++w) p.masks[w] = 0;
   if (p.compactBlocks != nullptr) {
     const int32_t blocks = (p.words + (1 << p.compactShift) - 1) >> p.compactShift;
-    for (int32_t b = 0; b < blocks; ++b) p.compactBlocks[b].epoch = -1;
+    for (int32_t b = 0; b < blocks; ++b) p.compactBlocks[b].takenAt = -1;
   } else {
-    for (int32_t w = 0; w < p.words; ++w) p.blocks[w].epoch = -1;
+    for (int32_t w = 0; w < p.words; ++w) p.blocks[w].takenAt = -1;
   }
   p.segmentCount = 0;
-  for (int32_t i = 0; i < realRows && p.rowEpoch != nullptr; ++i) p.rowEpoch[i] = -1;
+  for (int32_t i = 0; i < realRows && p.leastTakenAt != nullptr; ++i) p.leastTakenAt[i] = -1;
   for (int32_t i = 0; i < realRows && p.rowBound != nullptr; ++i) {
-    p.rowBoundEpoch[i] = -1;
+    p.boundTakenAt[i] = -1;
     p.rowBoundMisses[i] = 0;
   }
-  p.epoch = 0;
+  p.realRises = 0;
   p.lowestFree = realColumns;
   while (p.lowestFree < n && columnMate[p.lowestFree] != -1) ++p.lowestFree;
   double costMax = 0.0;

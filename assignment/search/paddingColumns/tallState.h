@@ -23,12 +23,12 @@ constexpr int64_t smallestClass = 32;
 //    (BlockSummary);
 //  - the segments of settled members of a search (at least
 //    smallestSegments);
-//  - per row, its least reduced cost and the epoch it was taken in, when they
+//  - per row, its least reduced cost and when it was taken, when they
 //    fit as well (otherwise the summaries take them from the costs), and
 //    then, when they fit too, the nearColumns real columns of least reduced
 //    cost and the least of the others, and then, when they fit too, a lower
 //    bound on its reduced costs but a few, with the columns it leaves out,
-//    the epoch it holds in and how often it did not serve (belowLevel.h).
+//    when it was taken and how often it did not serve (belowLevel.h).
 // Where that does not fit, the same with a CompactSummary per block of 64,
 // 128, 256 or 512 padding columns, from all that is left; otherwise the
 // class, from at most half of what is left.
@@ -50,7 +50,7 @@ struct BlockSummary {
   double qLeast;      // the least q
   double qRest;       // the least q outside lowRows
   uint64_t lowRows;   // the columns whose row's q is small (near a tie)
-  int64_t epoch;      // the epoch it was taken in, -1: to be taken again
+  int64_t takenAt;    // realRises when it was taken, -1: to be taken again
   int64_t additions;  // rows added since (paddingWalk.h)
 };
 
@@ -60,7 +60,7 @@ struct CompactSummary {
   double uMax;
   double uAbsMax;
   double qLeast;
-  int64_t epoch;
+  int64_t takenAt;  // realRises when it was taken, -1: to be taken again
 };
 
 // The padding columns of a tall matrix in groups by potential
@@ -83,15 +83,15 @@ struct PaddingGroups {
   int32_t spilledFrom;  // the columns whose members a search recorded one by one: from..to-1
   int32_t spilledTo;
   int64_t spills;            // segments so recorded, over the call
-  double* rowLeast;          // per row (null: taken from the costs when needed)
-  int32_t* rowEpoch;         // the epoch its q was taken in, -1: to be taken again
+  double* rowLeastReduced;          // per row (null: taken from the costs when needed)
+  int32_t* leastTakenAt;     // per row, realRises when its q was taken, -1: to be taken again
   double* rowRest;           // per row, the least q outside its near columns (null: none kept)
   int32_t* rowNear;          // per row, a count (-1: none) and nearColumns columns
   double* rowBound;          // per row, a bound on its reduced costs but one (null: none kept)
   int32_t* rowBoundColumns;  // per row, a count and the nearColumns columns the bound leaves out
-  int32_t* rowBoundEpoch;    // per row, the epoch the bound holds in, -1: none
+  int32_t* boundTakenAt;     // per row, realRises when the bound was taken (it holds until the next), -1: none
   int32_t* rowBoundMisses;   // per row, relaxations it did not spare since it last did
-  int64_t epoch;             // advances whenever a real column's potential rises
+  int64_t realRises;         // advances whenever a real column's potential rises
   int32_t lowestFree;
   double costMax;  // the greatest |cost| of the real block
   double vMax;     // the greatest |v| of a real column so far

@@ -37,26 +37,26 @@
 // in the order of their fronts.  That is the method's scan, NaN included.
 //
 // The walk over the padding level.  When the selection takes a padding
-// column at level L and every cost of the matrix is finite (so no path cost
+// column at level H and every cost of the matrix is finite (so no path cost
 // or potential is NaN, and the selection is the least (path cost, index)),
-// let T be the groups with unsettled members at path cost L.  The method
+// let T be the groups with unsettled members at path cost H.  The method
 // then takes the members of T in index order as long as their relaxations
 // change nothing; a relaxation through member k with row i changes nothing
 // when
 //   - for every group h with unsettled members, fl(fl(A - u_i) - v_h) is not
-//     below its path cost, A = fl(paddingCost + L): non-increasing in u_i,
+//     below its path cost, A = fl(paddingCost + H): non-increasing in u_i,
 //     so a node of the index passes with its largest row potential;
-//   - and it brings no real column to Lcap or below, where Lcap is the path
+//   - and it brings no real column to Hcap or below, where Hcap is the path
 //     cost of group 0 while it has an unpaired member: such a member is
-//     unsettled until the search ends, so no real column above Lcap can be
-//     selected in this search; a path cost left above Lcap then differs from
-//     the method's only while both are above Lcap (later relaxations write
+//     unsettled until the search ends, so no real column above Hcap can be
+//     selected in this search; a path cost left above Hcap then differs from
+//     the method's only while both are above Hcap (later relaxations write
 //     both or neither, or leave both above), and an unsettled column's path
 //     cost and predecessor are read by nothing else.  With a bound b of the
 //     row's reduced cost to an unsettled real column (rowBounds.h: one per
 //     near column, one for the rest; settled columns are not relaxed), its
-//     t = fl(fl(fl(c + L) - u_i) - v) is above Lcap when
-//     b > fl(Lcap - L) + 2^-49 (|L| + |Lcap| + 2 max|v|) rounded up: three
+//     t = fl(fl(fl(c + H) - u_i) - v) is above Hcap when
+//     b > fl(Hcap - H) + 2^-49 (|H| + |Hcap| + 2 max|v|) rounded up: three
 //     roundings in t and two in the bound, each at most 2^-53 of magnitudes
 //     that the margins hold, and the real potentials have only gone down
 //     since the bound was taken (when one goes up, every bound is taken
@@ -65,7 +65,7 @@
 //     taken long ago are low.
 // So the walk jumps, through the index over the padding columns
 // (paddingIndex.h), to the first member of T that is unpaired or may change
-// something, settling those before it in bulk at L with their groups'
+// something, settling those before it in bulk at H with their groups'
 // predecessors; that member is then taken as the method takes it.
 
 namespace {
