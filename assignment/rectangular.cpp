@@ -129,6 +129,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
                           pathCost.data(), predecessor.data(), settled.data(), paired);
       arguments.shortcuts = &shortcuts;
       arguments.counters = settings.counters;
+      arguments.stop = settings.stop;
       copy.runSearches(arguments);
     }
     std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
@@ -151,8 +152,11 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
 
 }  // namespace
 
-void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix, double* totalCost) {
-  solveAndReport(commandSolverSettings(), cost, rows, columns, assignmentMatrix, totalCost);
+void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix, double* totalCost,
+                       const StopRequest& stop) {
+  SolverSettings settings = commandSolverSettings();
+  settings.stop = stop;
+  solveAndReport(settings, cost, rows, columns, assignmentMatrix, totalCost);
 }
 
 void assignRectangularWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,

@@ -24,7 +24,13 @@
 //
 // rows and columns must both be at least 1, and rows * columns below 2^31;
 // with either at 0 or below nothing is written.
-void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix, double* totalCost);
+//
+// `stop` is offered to stop the call between two searches (stopRequest.h;
+// SolverSettings::stop); ComputationStopped then leaves with everything
+// obtained released, and assignmentMatrix and *totalCost hold nothing to be
+// used.  Without it (the MATLAB and Octave entries) the call runs to its end.
+void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix, double* totalCost,
+                       const StopRequest& stop = StopRequest{});
 
 // The same with the given copy, shortcuts and counters (solverSettings.h);
 // the same results whatever they are.

@@ -1,13 +1,14 @@
 #pragma once
 
 // How a call of the solver runs: with which copy of its passes, which
-// shortcuts, and where it counts what the shortcuts saved.  The commands
-// take the best copy the processor runs and every shortcut, and count
-// nothing; the tests and benchmarks set each.
+// shortcuts, where it counts what the shortcuts saved, and whom it offers to
+// stop.  The commands take the best copy the processor runs and every
+// shortcut, and count nothing; the tests and benchmarks set each.
 
 #include "instructionSets.h"
 #include "shortcuts.h"
 #include "solverCopy.h"
+#include "stopRequest.h"
 
 struct TallCounters;  // search/tallSolver/tallSolver.h
 
@@ -32,6 +33,13 @@ struct SolverSettings {
   Shortcuts shortcuts;
   ShortcutCounters* counters;  // null: nothing counted
   TallTuning tall = tallAsCalled;
+  // Offered to stop the call before each search (stopRequest.h): between two
+  // searches every array is as the method leaves it, and a stop returns
+  // nothing.  Each offer counts as the work since the one before n units
+  // for a search's start and end and n per column it settled (about one
+  // relaxation each).  The searches' order and arithmetic do not depend on
+  // it.  None by default: the call runs to its end.
+  StopRequest stop = StopRequest{};
 };
 
 // The copy for isa (which must run here), every shortcut, no counters.

@@ -80,6 +80,7 @@ double squareAssignmentWith(const SolverSettings& settings, const CostMatrix& co
                         pathCost.data(), predecessor.data(), settled.data(), pairedCount);
     arguments.shortcuts = &shortcuts;
     arguments.counters = settings.counters;
+    arguments.stop = settings.stop;
     copy.runSearches(arguments);
   }
 

@@ -6,7 +6,8 @@ reports the frames without an acceptable partner.
     python3 evaluate_trajectories.py reference_file estimate_file
 
 The Python counterpart of evaluateTrajectories.m beside it: it reads the
-same files and prints the same report, number for number.
+same files, prints the same report, number for number, and warns about the
+same frames.
 
 A frame record is a line of eight numbers, frame, id, left, top, width,
 height, worldX, worldY, separated by spaces, tabs or commas.  Blank lines
@@ -19,7 +20,10 @@ then without a partner.  By default the files are reference.txt and
 estimate.txt beside this script.
 
 Each file is split into trajectories by identifier, rows in ascending frame
-order.  Then, once in box mode (overlap ratio at least 0.5) and once in
+order, and checked with trajeval.check_trajectories: a warning
+(SuspectFramesWarning) names the lines whose frames track_pair_errors may
+leave unpaired (repeated, NaN, fractional or infinite frame numbers).  Then,
+once in box mode (overlap ratio at least 0.5) and once in
 world mode (distance at most 0.5 m):
 
   1. track_pair_errors gives, for every reference trajectory a and
@@ -38,6 +42,7 @@ import math
 import os
 import re
 import sys
+import warnings
 
 import numpy as np
 
@@ -126,15 +131,43 @@ def what_is_wrong(fields, is_number):
     return f'field {bad + 1}, "{fields[bad]}", is not a number.'
 
 
-def split_by_identifier(records):
+def split_by_identifier(records, record_lines):
     """One trajectory per identifier (column 2), identifiers ascending, each
     trajectory's rows in ascending frame order (rows with equal frame numbers
-    in file order, NaN frames last)."""
+    in file order, NaN frames last), with the file line of each row."""
     ids, group = np.unique(records[:, 1], return_inverse=True)
+    if not len(ids):
+        return [], ids, []
     order = np.lexsort((np.arange(len(records)), records[:, 0], group))
-    ordered = records[order]
     bounds = np.cumsum(np.bincount(group, minlength=len(ids)))[:-1]
-    return [np.asfortranarray(part) for part in np.split(ordered, bounds)] if len(ids) else [], ids
+    trajectories = [np.asfortranarray(part) for part in np.split(records[order], bounds)]
+    lines = [part.tolist() for part in np.split(np.asarray(record_lines)[order], bounds)]
+    return trajectories, ids, lines
+
+
+class SuspectFramesWarning(UserWarning):
+    """Frame numbers that track_pair_errors may leave unpaired."""
+
+
+def warn_about_frames(path, trajectories, ids, lines):
+    """A warning naming the lines whose frame numbers track_pair_errors may
+    leave unpaired (rows are sorted by frame already, so none is out of
+    order)."""
+    findings = trajeval.check_trajectories(trajectories, True)
+    if not findings:
+        return
+    details = []
+    for finding in findings[:10]:
+        if finding.row is not None:
+            details.append(f"\n  line {lines[finding.trajectory][finding.row]} (identifier "
+                           f"{general(ids[finding.trajectory])}, frame "
+                           f"{general(trajectories[finding.trajectory][finding.row, 0])}): {finding.problem}")
+        else:
+            details.append(f"\n  identifier {general(ids[finding.trajectory])}: {finding.problem}")
+    if len(findings) > 10:
+        details.append(f"\n  and {len(findings) - 10} more")
+    warnings.warn(f"{path}: check_trajectories found {len(findings)} problems; track_pair_errors may leave frames "
+                  f"unpaired there:{''.join(details)}", SuspectFramesWarning, stacklevel=2)
 
 
 # ----------------------------------------------------------------- matching
@@ -266,10 +299,12 @@ RUNS = (("Box mode, overlap ratio at least 0.5", 0.5, False), ("World mode, dist
 
 def evaluate(reference_file, estimate_file, out=sys.stdout):
     """Prints the report to `out` and returns the results of both runs."""
-    reference, reference_ids = split_by_identifier(read_frame_records(reference_file)[0])
-    estimate, estimate_ids = split_by_identifier(read_frame_records(estimate_file)[0])
+    reference, reference_ids, reference_lines = split_by_identifier(*read_frame_records(reference_file))
+    estimate, estimate_ids, estimate_lines = split_by_identifier(*read_frame_records(estimate_file))
     describe_list("Reference: ", reference, reference_file, out)
     describe_list("Estimate:  ", estimate, estimate_file, out)
+    warn_about_frames(reference_file, reference, reference_ids, reference_lines)
+    warn_about_frames(estimate_file, estimate, estimate_ids, estimate_lines)
     results = []
     for heading, threshold, world_coordinates in RUNS:
         result = match(reference, estimate, threshold, world_coordinates)
@@ -279,6 +314,8 @@ def evaluate(reference_file, estimate_file, out=sys.stdout):
 
 
 def main(arguments):
+    # Warnings as Octave prints them: "warning: <message>".
+    warnings.formatwarning = lambda message, *details: f"warning: {message}\n"
     here = os.path.dirname(os.path.abspath(__file__))
     if len(arguments) not in (0, 2):
         print("usage: evaluate_trajectories.py [reference_file estimate_file]", file=sys.stderr)

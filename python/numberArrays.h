@@ -87,8 +87,9 @@ CopyStorage obtainCopyStorage(size_t elements);
 bool intAsDouble(PyObject* integer, double& value);
 
 // The int's decimal text as int itself writes it (a subclass's __str__ and
-// __repr__ are not called), cut to `size`; beyond Python's limit on the
-// digits of that text, "of about <count> decimal digits".
+// __repr__ are not called); when that does not fit in `size`, "of <count>
+// decimal digits", and beyond Python's limit on the digits of that text,
+// "of about <count> decimal digits".
 void writeIntText(PyObject* integer, char* text, size_t size);
 
 // A threshold or mode flag: a Python bool, int or float, a NumPy number, or

@@ -16,6 +16,7 @@
 #include "pythonChecks.h"
 #include "raiseRefusal.h"
 #include "rectangular.h"
+#include "signalCheck.h"
 
 namespace py = pybind11;
 
@@ -87,15 +88,17 @@ void checkCall(const char* function, const py::args& positional, const py::kwarg
 }
 
 // The rectangular step on the cost as it lies, or on its float64 copy.
-// Needs no GIL.  assignment must be zero-filled.
-void solve(const CostInput& cost, const double* data, double* assignment, double* totalCost) {
+// Needs no GIL.  assignment must be zero-filled.  A stop leaves it with
+// nothing to be used.
+void solve(const CostInput& cost, const double* data, double* assignment, double* totalCost,
+           const StopRequest& stop) {
   CopyStorage copy;  // left unfilled: every element is written
   if (!cost.inPlace) {
     copy = obtainCopyStorage(static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns));
     copyColumnMajor(cost.view, copy.get());
     data = copy.get();
   }
-  assignRectangular(data, cost.rows, cost.columns, assignment, totalCost);
+  assignRectangular(data, cost.rows, cost.columns, assignment, totalCost, stop);
 }
 
 double noResultBytes(uint64_t, uint64_t) { return 0.0; }
@@ -120,8 +123,14 @@ py::tuple optimalAssignmentCall(const py::args& positional, const py::kwargs& ke
   if (cost.rows > 0 && cost.columns > 0) {
     const auto* data = static_cast<const double*>(cost.array.data());
     double* assignmentMatrix = assignment.mutable_data();
-    py::gil_scoped_release released;
-    solve(cost, data, assignmentMatrix, &totalCost);
+    SignalCheck signals{};
+    const StopRequest stop = stopOnSignal(signals);
+    try {
+      py::gil_scoped_release released;
+      solve(cost, data, assignmentMatrix, &totalCost, stop);
+    } catch (const ComputationStopped&) {
+      throw py::error_already_set();  // what the signal's handler raised; the assignment is dropped
+    }
   }
   return py::make_tuple(assignment, py::float_(totalCost));
 }
@@ -134,16 +143,22 @@ py::tuple assignmentPairsCall(const py::args& positional, const py::kwargs& keyw
   py::ssize_t pairs = 0;
   if (cost.rows > 0 && cost.columns > 0) {
     const auto* data = static_cast<const double*>(cost.array.data());
-    py::gil_scoped_release released;
-    const auto rows = static_cast<size_t>(cost.rows);
-    std::vector<double> assignment(rows * static_cast<size_t>(cost.columns), 0.0);
-    double totalCost = 0.0;
-    solve(cost, data, assignment.data(), &totalCost);
-    columnOfRow.assign(rows, -1);
-    for (int32_t j = 0; j < cost.columns; ++j) {
-      const double* column = assignment.data() + static_cast<size_t>(j) * rows;
-      for (size_t i = 0; i < rows; ++i)
-        if (column[i] == 1.0) columnOfRow[i] = j;
+    SignalCheck signals{};
+    const StopRequest stop = stopOnSignal(signals);
+    try {
+      py::gil_scoped_release released;
+      const auto rows = static_cast<size_t>(cost.rows);
+      std::vector<double> assignment(rows * static_cast<size_t>(cost.columns), 0.0);
+      double totalCost = 0.0;
+      solve(cost, data, assignment.data(), &totalCost, stop);
+      columnOfRow.assign(rows, -1);
+      for (int32_t j = 0; j < cost.columns; ++j) {
+        const double* column = assignment.data() + static_cast<size_t>(j) * rows;
+        for (size_t i = 0; i < rows; ++i)
+          if (column[i] == 1.0) columnOfRow[i] = j;
+      }
+    } catch (const ComputationStopped&) {
+      throw py::error_already_set();  // what the signal's handler raised
     }
     for (const int64_t j : columnOfRow) pairs += j >= 0 ? 1 : 0;
   }

@@ -16,6 +16,7 @@
 #include "processMemoryLimit.h"
 #include "pythonChecks.h"
 #include "raiseRefusal.h"
+#include "signalCheck.h"
 #include "trackPairErrorsChecks.h"
 #include "trajectoryLists.h"
 
@@ -208,15 +209,20 @@ py::tuple trackPairErrorsCall(const py::args& positional, const py::kwargs& keyw
   double* pairCostBlock = pairCost.mutable_data();
   double* missesBBlock = missesB.mutable_data();
   double* missesABlock = missesA.mutable_data();
-  {
-    // The tuples hold every trajectory, and the outputs are ours alone.
+  SignalCheck signals{};
+  const StopRequest stop = stopOnSignal(signals);
+  try {
+    // arraysOfA and arraysOfB hold every trajectory, and the outputs are
+    // ours alone.
     py::gil_scoped_release released;
     // Left unfilled: every element is written.
     const std::unique_ptr<double[]> copies(copyElements > 0 ? new double[copyElements] : nullptr);
     copyTrajectories(arraysA, copies.get());
     copyTrajectories(arraysB, copies.get());
     fillErrorBlock(arraysA.data.data(), arraysA.rows.data(), countA, arraysB.data.data(), arraysB.rows.data(),
-                   countB, threshold, worldCoordinates, pairCostBlock, missesBBlock, missesABlock);
+                   countB, threshold, worldCoordinates, pairCostBlock, missesBBlock, missesABlock, stop);
+  } catch (const ComputationStopped&) {
+    throw py::error_already_set();  // what the signal's handler raised; the blocks are dropped
   }
   return py::make_tuple(pairCost, missesB, missesA);
 }

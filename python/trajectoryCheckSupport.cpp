@@ -31,10 +31,11 @@ py::object listElementsCall(py::handle list) {
 }
 
 py::tuple realArrayCall(py::handle element) {
-  if (element.is_none()) return py::make_tuple(py::none(), "is None");
+  constexpr const char* notNumbers = ", not an array of real numbers";
+  if (element.is_none()) return py::make_tuple(py::none(), text(std::string("is None") + notNumbers));
   NumberArray reading{};
   readNumberArray(element, reading);
-  if (!reading.array) return py::make_tuple(py::none(), text(std::string("is ") + reading.given));
+  if (!reading.array) return py::make_tuple(py::none(), text(std::string("is ") + reading.given + notNumbers));
   py::array values = reading.array;
   char value[48] = "";
   std::string typeName = reading.inexactType;

@@ -14,9 +14,9 @@ pybind11::object listElementsCall(pybind11::handle list);
 // _real_array(element): (values, "") when the element is an array_like of
 // real numbers that float64 holds exactly, with values a float64 array (in
 // Fortran order when it has 2 dimensions); else (None, what is wrong, as the
-// end of a sentence about the element: "is None", "is a complex128 array",
-// "holds the int64 value 9007199254740993, which has no exact float64
-// equal").
+// end of a sentence about the element: "is None, not an array of real
+// numbers", "is a complex128 array, not an array of real numbers", "holds the
+// int64 value 9007199254740993, which has no exact float64 equal").
 pybind11::tuple realArrayCall(pybind11::handle element);
 
 // _read_mode(world_coordinates): (numeric, elements, world, given): whether

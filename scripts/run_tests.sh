@@ -9,8 +9,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 jobs="${JOBS:-$(nproc)}"
 
+# The Python package's tests also check its types (mypy), its docstrings and
+# documentation site (numpydoc, Sphinx, MyST), its source distribution
+# (build, setuptools) and DataFrame inputs (pandas).
 bash "$root/scripts/install_dependencies.sh" cmake make g++ binutils libgtest-dev octave liboctave-dev \
-  python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest python3-scipy
+  python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest python3-scipy python3-pandas mypy \
+  python3-numpydoc python3-sphinx python3-myst-parser python3-build python3-setuptools
 
 # Debian's Python, which has those packages, whatever python3 comes first on
 # the PATH.

@@ -50,7 +50,7 @@ void buildTables(const double* const* trajectories, const int32_t* rows, int32_t
 void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* trajectoriesA, const int32_t* rowsA,
                          int32_t countA, const double* const* trajectoriesB, const int32_t* rowsB, int32_t countB,
                          double threshold, bool worldCoordinates, double* pairCostBlock, double* missesBBlock,
-                         double* missesABlock) {
+                         double* missesABlock, const StopRequest& stop) {
   if (!frameLoopInstructionSetRuns(isa))
     throw std::invalid_argument("fillErrorBlock: this processor lacks that instruction set");
   if (countA <= 0 || countB <= 0) return;
@@ -65,6 +65,9 @@ void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* traje
   buildTables(trajectoriesB, rowsB, countB, worldCoordinates, listB);
   const MissRule rule = missRule(threshold, worldCoordinates);
 
+  int64_t rowsOfB = 0;
+  for (int32_t b = 0; b < countB; ++b) rowsOfB += rowsB[b];
+  int64_t workSinceOffer = 0;
   for (int32_t a = 0; a < countA; ++a) {
     int32_t p = a;
     for (int32_t b = 0; b < countB; ++b) {
@@ -79,12 +82,15 @@ void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* traje
         computeFused(trajectoriesA[a], rowsA[a], trajectoriesB[b], rowsB[b], threshold, worldCoordinates,
                      pairCostBlock[p], missesBBlock[p], missesABlock[p]);
     }
+    // Between two rows of the block: the only place it offers to stop.
+    offerToStop(stop, workSinceOffer, int64_t{countB} * rowsA[a] + rowsOfB);
   }
 }
 
 void fillErrorBlock(const double* const* trajectoriesA, const int32_t* rowsA, int32_t countA,
                     const double* const* trajectoriesB, const int32_t* rowsB, int32_t countB, double threshold,
-                    bool worldCoordinates, double* pairCostBlock, double* missesBBlock, double* missesABlock) {
+                    bool worldCoordinates, double* pairCostBlock, double* missesBBlock, double* missesABlock,
+                    const StopRequest& stop) {
   fillErrorBlockUsing(bestFrameLoopInstructionSet(), trajectoriesA, rowsA, countA, trajectoriesB, rowsB, countB,
-                      threshold, worldCoordinates, pairCostBlock, missesBBlock, missesABlock);
+                      threshold, worldCoordinates, pairCostBlock, missesBBlock, missesABlock, stop);
 }

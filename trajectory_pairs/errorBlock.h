@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "stopRequest.h"
+
 // Fills the error block of two lists of trajectories: for trajectory a of the
 // first list (data trajectoriesA[a], rowsA[a] rows) against trajectory b of
 // the second list, element p = a + b * countA of each block receives the
@@ -20,6 +22,14 @@
 // of its loop that the processor runs), and walks every other pair without
 // storage (computeFused).  Running out of storage leaves every element
 // unwritten.
+//
+// After each row a (every pair of trajectory a) it offers `stop` to stop the
+// call (stopRequest.h), counting countB * rowsA[a] plus the rows of list B
+// as the row's work, what it reads when every pair's spans meet; the pairs
+// are evaluated as they would be without it.  ComputationStopped then leaves
+// with everything obtained released, and the blocks hold nothing to be used.
+// Without it (the MATLAB and Octave entries) the call runs to its end.
 void fillErrorBlock(const double* const* trajectoriesA, const int32_t* rowsA, int32_t countA,
                     const double* const* trajectoriesB, const int32_t* rowsB, int32_t countB, double threshold,
-                    bool worldCoordinates, double* pairCostBlock, double* missesBBlock, double* missesABlock);
+                    bool worldCoordinates, double* pairCostBlock, double* missesBBlock, double* missesABlock,
+                    const StopRequest& stop = StopRequest{});

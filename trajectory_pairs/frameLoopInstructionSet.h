@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "stopRequest.h"
+
 // The frame loop over frame tables is compiled for several instruction sets,
 // and fillErrorBlock runs the best one that the processor supports.  All of
 // them give the same results, bit for bit; these functions let the tests, the
@@ -22,4 +24,4 @@ FrameLoopInstructionSet bestFrameLoopInstructionSet();
 void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* trajectoriesA, const int32_t* rowsA,
                          int32_t countA, const double* const* trajectoriesB, const int32_t* rowsB, int32_t countB,
                          double threshold, bool worldCoordinates, double* pairCostBlock, double* missesBBlock,
-                         double* missesABlock);
+                         double* missesABlock, const StopRequest& stop = StopRequest{});

@@ -27,6 +27,7 @@ struct SearchArguments {
   int32_t pairedCount;
   searching::ShortcutState* shortcuts;
   ShortcutCounters* counters;
+  StopRequest stop;
 };
 
 // The method's seven arrays (n entries each) after the greedy start.
@@ -45,6 +46,7 @@ inline SearchArguments searchArguments(const CostRows& rows, double* rowPotentia
   a.pairedCount = pairedCount;
   a.shortcuts = nullptr;
   a.counters = nullptr;
+  a.stop = StopRequest{};
   return a;
 }
 
@@ -68,7 +70,7 @@ inline SearchArguments searchArguments(const CostRows& rows, double* rowPotentia
   }                                                                                                             \
   target void runSearches(const SearchArguments& a) {                                                           \
     const searching::SearchProblem problem{*a.rows, a.potentials, a.pairing, a.tree, a.rows->n};                \
-    searching::runSearches<lanes>(problem, a.pairedCount, *a.shortcuts, a.counters);                            \
+    searching::runSearches<lanes>(problem, a.pairedCount, *a.shortcuts, a.counters, a.stop);                            \
   }                                                                                                             \
   SolverCopy solverCopy() {                                                                                     \
     SolverCopy copy;                                                                                            \

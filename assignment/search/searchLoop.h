@@ -40,6 +40,7 @@
 #include "settledCostsAside.h"
 #include "shortcutState.h"
 #include "shortcuts.h"
+#include "stopRequest.h"
 #include "tieLevels.h"
 
 namespace searching {
@@ -126,7 +127,8 @@ COPY_INLINE int32_t relaxOnLevel(const SearchProblem& p, ShortcutState& s, Paddi
 // lowest unpaired column there is selected, which it returns.
 template <int L>
 COPY_INLINE int32_t endOnLevel(const SearchProblem& p, ShortcutState& s, PaddingRowMemo& memo, int32_t j, double m,
-                               SearchTree& tree, uint8_t* countInEight, ShortcutCounters* counters) {
+                               SearchTree& tree, uint8_t* countInEight, int64_t& settledCount,
+                               ShortcutCounters* counters) {
   uint64_t* level = s.ties.level;
   int32_t lowWord = 0;
   int32_t current = j;
@@ -134,6 +136,7 @@ COPY_INLINE int32_t endOnLevel(const SearchProblem& p, ShortcutState& s, Padding
     markedBelow(lowWord, relaxOnLevel<L>(p, s, memo, current, m, tree, countInEight, counters));
     current = takeLowestMarked(level, lowWord);
     tree.settled[current] = 1;
+    ++settledCount;
     if (s.blocks.on) settledInBlock(countInEight, current);
     if (p.pairing.columnMate[current] == -1) return current;
   }
@@ -142,7 +145,8 @@ COPY_INLINE int32_t endOnLevel(const SearchProblem& p, ShortcutState& s, Padding
 // One search from startRow; returns the unpaired column where its path ends.
 template <int L>
 COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState& s, int32_t startRow,
-                                           uint8_t* countInEight, ShortcutCounters* counters) {
+                                           uint8_t* countInEight, int64_t& settledCount,
+                                           ShortcutCounters* counters) {
   const int32_t n = p.n;
   const double* u = p.potentials.rowPotential;
   const double* v = p.potentials.columnPotential;
@@ -175,6 +179,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
   for (;;) {
     // On settling.
     tree.settled[j] = 1;
+    ++settledCount;
     if (s.blocks.on) settledInBlock(countInEight, j);
     if (tiles.tiled) settledInTile(s.tiles, j);
     const double m = tree.pathCost[j];
@@ -197,7 +202,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
       }
       if (s.ties.on && reachedTiedLevel(s.ties, watch, m, n, tree, columnMate)) {
         countTaken(counters, Shortcut::tieLevels);
-        j = endOnLevel<L>(p, s, memo, j, m, tree, countInEight, counters);
+        j = endOnLevel<L>(p, s, memo, j, m, tree, countInEight, settledCount, counters);
         break;
       }
     }
@@ -281,9 +286,13 @@ COPY_INLINE void flipPath(const SearchTree& tree, int32_t startRow, int32_t endC
 
 // Every search, each from the lowest-numbered unpaired row.  Rows never
 // become unpaired again, so that row is looked for from the previous one on.
+// Each search is run by the tall path while it is on (it goes off only
+// between two searches), else by the general search; before each, `stop`
+// is offered to stop the call (SolverSettings::stop), the only place the
+// searches offer to.
 template <int L>
 COPY_INLINE void runSearches(const SearchProblem& p, int32_t pairedCount, ShortcutState& s,
-                             ShortcutCounters* counters) {
+                             ShortcutCounters* counters, const StopRequest& stop) {
   const int32_t n = p.n;
   uint8_t countsOnStack[columnsOnStack / 8] = {};
   uint8_t* countInEight = s.blocks.countInEight != nullptr ? s.blocks.countInEight : countsOnStack;
@@ -295,33 +304,33 @@ COPY_INLINE void runSearches(const SearchProblem& p, int32_t pairedCount, Shortc
                      n,
                      s.blocks.on ? countInEight : nullptr,
                      s.groups,
-                     s.paddingClass};
+                     s.paddingClass,
+                     0};
   int32_t startRow = 0;
+  int64_t settledCount = 0;  // columns settled one by one, each about one relaxation of work
+  int64_t settledBefore = 0;
+  int64_t workSinceOffer = 0;
   while (pairedCount < n) {
+    const int64_t settledNow = settledCount + tall.settledCount;
+    offerToStop(stop, workSinceOffer, int64_t{n} * (1 + settledNow - settledBefore));
+    settledBefore = settledNow;
     while (pairing.rowMate[startRow] != -1) ++startRow;
-    int32_t endColumn = -1;
-    bool grouped = false;
     if (s.groups.on) {
-      endColumn = searchWithPaddingGroups<L>(tall, startRow);
-      if (endColumn >= 0) {
-        countTaken(counters, Shortcut::paddingGroups);
-        updatePotentialsWithGroups(tall, startRow, endColumn);
-        grouped = true;
-      }
-    }
-    if (endColumn < 0 && s.paddingClass.on) {
-      endColumn = searchWithPaddingClass<L>(tall, startRow);
-      if (endColumn >= 0) {
-        countTaken(counters, Shortcut::paddingClass);
-        updatePotentialsWithClass(tall, startRow, endColumn);
-      }
-    }
-    if (endColumn < 0) {
-      endColumn = shortestAugmentingPath<L>(p, s, startRow, countInEight, counters);
+      const int32_t endColumn = searchWithPaddingGroups<L>(tall, startRow);
+      countTaken(counters, Shortcut::paddingGroups);
+      updatePotentialsWithGroups(tall, startRow, endColumn);
+      flipPath(p.tree, startRow, endColumn, pairing);
+      afterFlipWithGroups<L>(tall, endColumn);
+    } else if (s.paddingClass.on) {
+      const int32_t endColumn = searchWithPaddingClass<L>(tall, startRow);
+      countTaken(counters, Shortcut::paddingClass);
+      updatePotentialsWithClass(tall, startRow, endColumn);
+      flipPath(p.tree, startRow, endColumn, pairing);
+    } else {
+      const int32_t endColumn = shortestAugmentingPath<L>(p, s, startRow, countInEight, settledCount, counters);
       updatePotentials(p.tree, pairing, n, p.rows.realRows, startRow, endColumn, potentials, s.ties);
+      flipPath(p.tree, startRow, endColumn, pairing);
     }
-    flipPath(p.tree, startRow, endColumn, pairing);
-    if (grouped) afterFlipWithGroups<L>(tall, endColumn);
     ++pairedCount;
   }
   if (counters != nullptr && s.groups.spills > 0) counters->groupSegmentsSpilled += s.groups.spills;

@@ -78,9 +78,10 @@ def octave_modules():
     return pathlib.Path(folder)
 
 
-def run_octave(code, *path, cwd=None):
+def run_octave(code, *path, cwd=None, with_errors=False):
     """Runs Octave code with the Octave-built modules and `path` on Octave's
-    path; returns its standard output, and fails on a nonzero exit."""
+    path; returns its standard output (and, with_errors, its standard error
+    too, where warnings go), and fails on a nonzero exit."""
     octave = os.environ.get("OCTAVE_CLI") or shutil.which("octave-cli")
     if not octave:
         pytest.skip("octave-cli not found")
@@ -91,4 +92,4 @@ def run_octave(code, *path, cwd=None):
     result = subprocess.run(command + ["--eval", code], capture_output=True, text=True, env=environment, cwd=cwd,
                             timeout=600)
     assert result.returncode == 0, f"octave-cli failed ({result.returncode}):\n{result.stdout}\n{result.stderr}"
-    return result.stdout
+    return (result.stdout, result.stderr) if with_errors else result.stdout

@@ -71,9 +71,9 @@ def test_the_sdist_carries_what_its_build_reads(sdist):
     assert not missing, sorted(missing)
     # Besides those: the metadata setuptools writes, and headers of the
     # same folders that no source includes today.
+    folders = "|".join(re.escape(folder) for folder in ["python"] + rule.include_folders())
     extra = {name for name in files - needed
-             if name not in ("PKG-INFO", "setup.cfg") and not re.fullmatch(r"(python|trajectory_pairs|assignment|"
-                                                                          r"boundary)/\w+\.h", name)}
+             if name not in ("PKG-INFO", "setup.cfg") and not re.fullmatch(rf"({folders})/\w+\.h", name)}
     assert not extra, sorted(extra)
 
 

@@ -1,6 +1,7 @@
 """examples/evaluate_trajectories.py prints the report that
 examples/evaluateTrajectories.m prints in Octave, character for character,
-and reads the same kinds of files."""
+warns about the same frames in the same words (the functions named as
+Python names them), and reads the same kinds of files."""
 import os
 import pathlib
 import random
@@ -36,16 +37,32 @@ def variant_files(folder):
     odd = folder / "odd.txt"
     odd.write_text("1 1.5 0 0 1 1 0 0\n2 1.5 0 0 1 1 0 0\n1 -0 0 0 1 1 0 0\n3 1e20 0 0 1 1 nan 0\n"
                    "nan 1e20 0 0 1 1 0 0\n")
+    # Frames that checkTrajectories finds: repeated, fractional, infinite,
+    # and more of them than a warning lists.
+    suspect = folder / "suspect.txt"
+    suspect.write_text("# repeated, fractional and infinite frames\n"
+                       + "".join(f"{frame} 4 10 10 20 40 0 0\n" for frame in ["1", "2", "2", "3.5", "inf", "-inf"])
+                       + "".join(f"{k // 2} 9 10 10 20 40 0 0\n" for k in range(24)))
     return [(REFERENCE, ESTIMATE), (REFERENCE, commas), (REFERENCE, empty), (empty, ESTIMATE), (empty, empty),
-            (odd, REFERENCE), (odd, odd)]
+            (odd, REFERENCE), (odd, odd), (suspect, ESTIMATE), (REFERENCE, suspect)]
 
 
-def test_the_report_is_the_octave_report(tmp_path):
+def in_octave_words(warnings):
+    return warnings.replace("check_trajectories", "checkTrajectories").replace("track_pair_errors",
+                                                                               "trackPairErrors")
+
+
+def test_the_report_and_the_warnings_are_octaves(tmp_path):
+    warned = 0
     for reference, estimate in variant_files(tmp_path):
-        octave = run_octave(f"evaluateTrajectories('{reference}', '{estimate}')", EXAMPLES)
+        octave, octave_warnings = run_octave(f"warning('off', 'backtrace'); evaluateTrajectories('{reference}', "
+                                             f"'{estimate}')", EXAMPLES, with_errors=True)
         status, python, errors = python_example(reference, estimate)
         assert status == 0, errors
         assert python == octave, (reference, estimate)
+        assert in_octave_words(errors) == octave_warnings, (reference, estimate)
+        warned += errors.count("warning: ")
+    assert warned >= 3
     status, python, _ = python_example(REFERENCE, ESTIMATE)
     # The report is the one the example data were made for.
     for line in ("reference 2 <-> estimate 103: reference 22 of 60, estimate 0 of 38",

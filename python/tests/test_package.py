@@ -120,3 +120,15 @@ def test_pip_builds_from_the_files_the_cmake_build_compiles():
     # The options that shape the cores' code (warnings aside) are pip's too.
     code_options = {option for option in options if not option.startswith("-W")}
     assert code_options == set(rule.COMPILE_OPTIONS) == {"-ffp-contract=off"}
+
+
+def test_the_storage_figure_is_the_readmes():
+    # The README's refusal table gives the storage an optimalAssignment call
+    # needs; the docstring gives the same figure (the padded square is not
+    # stored).
+    readme = (REPOSITORY / "README.md").read_text()
+    row = next(line for line in readme.splitlines() if line.startswith("| `optimalAssignment:notEnoughMemory`"))
+    figure = re.search(r"\(about ([^)]*\)) bytes\)", row).group(1).replace(" × ", " * ")
+    doc = " ".join(trajeval.optimal_assignment.__doc__.split())
+    assert f"about {figure} bytes" in doc
+    assert "The padded square is not stored" in doc and "max(M,N)^2" not in doc

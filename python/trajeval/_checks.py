@@ -117,7 +117,7 @@ def _check_one(element: object, index: int, columns_read: int, mode: str) -> Lis
     t = index + 1
     values, wrong = _core._real_array(element)
     if values is None:
-        return [Finding(index, None, "badTrajectory", f"Trajectory {t} {wrong}, not an array of real numbers.")]
+        return [Finding(index, None, "badTrajectory", f"Trajectory {t} {wrong}.")]
     if values.ndim != 2:
         noun = "dimension" if values.ndim == 1 else "dimensions"
         return [Finding(index, None, "badTrajectory", f"Trajectory {t} has {values.ndim} {noun}, not 2.")]

@@ -32,10 +32,12 @@ struct TallSearching {
   uint8_t* settledInEight;  // per eight real columns, how many are settled; null: not counted
   PaddingGroups& groups;
   PaddingClass& padding;
+  int64_t settledCount;  // columns settled one by one (runSearches counts the work by them)
 };
 
 COPY_INLINE void settle(TallSearching& s, int32_t j) {
   s.arrays.settled[j] = 1;
+  ++s.settledCount;
   if (s.settledInEight != nullptr && j < s.rows.realColumns) ++s.settledInEight[j >> 3];
 }
 
