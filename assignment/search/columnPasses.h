@@ -189,9 +189,10 @@ COPY_INLINE Relaxation<L> relaxation(double m, double u, int32_t j, const double
 // NaN t replaces nothing, and a NaN path cost is never replaced.  With
 // settledAreNaN every settled column's path cost is NaN
 // (settledCostsAside.h), which keeps it out as the flags do, and the flags
-// are not read; with counted, blocks of settled columns are stepped over
+// are not read; with counts of settled columns (countInEight, null when
+// settledBlocks is off), blocks of settled columns are stepped over
 // (settledBlocks.h), and steppedOver counts them.
-template <int L, bool settledAreNaN, bool counted>
+template <int L, bool settledAreNaN>
 COPY_INLINE int32_t relaxAndSelect(const CostRow& row, double m, double u, int32_t j, const double* columnPotential,
                                    int32_t n, SearchTree& tree, const uint8_t* countInEight, int64_t& steppedOver) {
   Accumulators<L> a = freshAccumulators<L>();
@@ -200,7 +201,7 @@ COPY_INLINE int32_t relaxAndSelect(const CostRow& row, double m, double u, int32
   forEachColumn<L, true>(
       row, n,
       [&](int32_t k, const auto& costs, int accumulator) COPY_LAMBDA {
-        if (allSettled<L, counted>(countInEight, k)) {
+        if (allSettled<L>(countInEight, k)) {
           ++steppedOver;
           return;
         }

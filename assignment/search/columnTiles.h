@@ -259,7 +259,7 @@ COPY_INLINE void fetchTile(const CostRow& row, int32_t t) {
 // padding row.  The tiles to relax are listed first, so that the costs of
 // the next one can be fetched while one is relaxed.  steppedOver counts the
 // blocks of settled columns stepped over (settledBlocks.h).
-template <int L, bool counted>
+template <int L>
 COPY_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, TileSearch& search, const CostRow& row, const double* least,
                                         double m, double u, int32_t j, const double* columnPotential, int32_t n,
                                         SearchTree& tree, const uint8_t* countInEight, int64_t& steppedOver) {
@@ -297,7 +297,7 @@ COPY_INLINE int32_t relaxAndSelectTiles(ColumnTiles& c, TileSearch& search, cons
     if constexpr (L > 1) {
       Doubles<L> mostLanes[2] = {splat<L>(-infinity), splat<L>(-infinity)};
       auto block = [&](int32_t b, CheapestLanes<L>& lanes, Doubles<L>& mostOf) COPY_LAMBDA {
-        if (allSettled<L, counted>(countInEight, b)) {
+        if (allSettled<L>(countInEight, b)) {
           ++steppedOver;
           return;
         }

@@ -58,6 +58,12 @@ COPY_INLINE void countTaken(ShortcutCounters* counters, Shortcut shortcut, int64
   if (counters != nullptr) counters->taken[static_cast<int32_t>(shortcut)] += times;
 }
 
+// The counts of settled columns per eight the passes step over blocks by,
+// or none when settledBlocks is off.
+COPY_INLINE const uint8_t* blockCounts(const ShortcutState& s, const uint8_t* countInEight) {
+  return s.blocks.on ? countInEight : nullptr;
+}
+
 // The relax step (and the next selection) through row i of the settled
 // column j at path cost m, over all columns, in the form the shortcuts on
 // ask for.
@@ -66,12 +72,9 @@ COPY_INLINE int32_t relaxAllColumns(const SearchProblem& p, const ShortcutState&
                                     double u, int32_t j, SearchTree& tree, const uint8_t* countInEight,
                                     int64_t& steppedOver) {
   const double* v = p.potentials.columnPotential;
-  if (s.aside.on) {
-    if (s.blocks.on) return relaxAndSelect<L, true, true>(row, m, u, j, v, p.n, tree, countInEight, steppedOver);
-    return relaxAndSelect<L, true, false>(row, m, u, j, v, p.n, tree, countInEight, steppedOver);
-  }
-  if (s.blocks.on) return relaxAndSelect<L, false, true>(row, m, u, j, v, p.n, tree, countInEight, steppedOver);
-  return relaxAndSelect<L, false, false>(row, m, u, j, v, p.n, tree, countInEight, steppedOver);
+  const uint8_t* counts = blockCounts(s, countInEight);
+  if (s.aside.on) return relaxAndSelect<L, true>(row, m, u, j, v, p.n, tree, counts, steppedOver);
+  return relaxAndSelect<L, false>(row, m, u, j, v, p.n, tree, counts, steppedOver);
 }
 
 // On the tied level m: the relax step through the row of column j, which
@@ -115,8 +118,7 @@ COPY_INLINE int32_t relaxOnLevel(const SearchProblem& p, ShortcutState& s, Paddi
     return lowest;
   }
   // No record: every column.
-  const int64_t steppedOver = s.blocks.on ? relaxAtLevel<L, true>(row, m, u, j, v, p.n, tree, countInEight, level)
-                                          : relaxAtLevel<L, false>(row, m, u, j, v, p.n, tree, countInEight, level);
+  const int64_t steppedOver = relaxAtLevel<L>(row, m, u, j, v, p.n, tree, blockCounts(s, countInEight), level);
   countTaken(counters, Shortcut::settledBlocks, steppedOver);
   return 0;
 }
@@ -223,10 +225,8 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
     if (tiles.tiled) {
       const double* least = paddingRow ? nullptr : leastCosts<L>(s.tiles, row, i, n);
       const int64_t passedOver = tiles.passedOver;
-      best = s.blocks.on ? relaxAndSelectTiles<L, true>(s.tiles, tiles, row, least, m, u[i], j, v, n, tree,
-                                                        countInEight, steppedOver)
-                         : relaxAndSelectTiles<L, false>(s.tiles, tiles, row, least, m, u[i], j, v, n, tree,
-                                                         countInEight, steppedOver);
+      best = relaxAndSelectTiles<L>(s.tiles, tiles, row, least, m, u[i], j, v, n, tree, blockCounts(s, countInEight),
+                                    steppedOver);
       countTaken(counters, Shortcut::columnTiles, tiles.passedOver - passedOver);
       if (++tiles.tiledRelaxations % relaxationsPerReview == 0 && !reviewTiles(s.tiles, tiles)) {
         tiles.tiled = false;

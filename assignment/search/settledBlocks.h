@@ -38,11 +38,11 @@ COPY_INLINE void clearSettledBlocks(uint8_t* countInEight, int32_t n) {
 COPY_INLINE void settledInBlock(uint8_t* countInEight, int32_t j) { ++countInEight[j >> 3]; }
 
 // Whether the L columns from k on are all settled (a block of lanes may
-// straddle two groups of eight).  Always false with the shortcut off.
-template <int L, bool counted>
+// straddle two groups of eight); always false with the shortcut off, when
+// the passes are handed no counts.
+template <int L>
 COPY_INLINE bool allSettled(const uint8_t* countInEight, int32_t k) {
-  if constexpr (!counted) return false;
-  return countInEight[k >> 3] == 8 && countInEight[(k + L - 1) >> 3] == 8;
+  return countInEight != nullptr && countInEight[k >> 3] == 8 && countInEight[(k + L - 1) >> 3] == 8;
 }
 
 }  // namespace searching

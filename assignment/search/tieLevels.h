@@ -187,7 +187,7 @@ COPY_INLINE int32_t zeroReducedCostColumns(const CostRow& row, double u, const d
 // The relax step through row i at the level m from which no path cost can
 // fall any more: of the unsettled columns only those whose t equals m can
 // matter, and those get m, predecessor j and a mark in `level`.
-template <int L, bool counted>
+template <int L>
 struct LevelRelaxation {
   double m;
   double u;
@@ -211,7 +211,7 @@ struct LevelRelaxation {
   // its count of settled columns.
   template <typename Costs>
   COPY_INLINE bool block(int32_t k, const Costs& costs) const {
-    if (allSettled<L, counted>(countInEight, k)) return true;
+    if (allSettled<L>(countInEight, k)) return true;
     const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
     const Doubles<L> t = ((costs() + mm) - uu) - loadDoubles<L>(columnPotential + k);
     const Masks<L> taken = open & (loadDoubles<L>(pathCost + k) > t) & (t == mm);
@@ -227,11 +227,11 @@ struct LevelRelaxation {
   }
 };
 
-template <int L, bool counted>
-COPY_INLINE LevelRelaxation<L, counted> levelRelaxation(double m, double u, int32_t j, const double* columnPotential,
+template <int L>
+COPY_INLINE LevelRelaxation<L> levelRelaxation(double m, double u, int32_t j, const double* columnPotential,
                                                         SearchTree& tree, const uint8_t* countInEight,
                                                         uint64_t* level) {
-  LevelRelaxation<L, counted> r{
+  LevelRelaxation<L> r{
       m, u, j, columnPotential, tree.pathCost, tree.predecessor, tree.settled, countInEight, level, {}, {}};
   if constexpr (L > 1) {
     r.mm = splat<L>(m);
@@ -242,11 +242,11 @@ COPY_INLINE LevelRelaxation<L, counted> levelRelaxation(double m, double u, int3
 
 // The relaxation at the level over all columns; returns the blocks stepped
 // over by their counts of settled columns.
-template <int L, bool counted>
+template <int L>
 COPY_INLINE int64_t relaxAtLevel(const CostRow& row, double m, double u, int32_t j, const double* columnPotential,
                                  int32_t n, SearchTree& tree, const uint8_t* countInEight, uint64_t* level) {
-  const LevelRelaxation<L, counted> r =
-      levelRelaxation<L, counted>(m, u, j, columnPotential, tree, countInEight, level);
+  const LevelRelaxation<L> r =
+      levelRelaxation<L>(m, u, j, columnPotential, tree, countInEight, level);
   int64_t steppedOver = 0;
   forEachColumn<L>(
       row, n, [&](int32_t k, const auto& costs, int) COPY_LAMBDA { steppedOver += r.block(k, costs); },

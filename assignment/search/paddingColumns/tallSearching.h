@@ -63,11 +63,8 @@ COPY_INLINE int32_t relaxRealColumns(TallSearching& s, int32_t i, double m, int3
   const CostRow row = rowOf(s.rows, i);
   const double u = s.arrays.rowPotential[i];
   int64_t steppedOver = 0;
-  if (s.settledInEight != nullptr)
-    return relaxAndSelect<L, false, true>(row, m, u, j, s.arrays.columnPotential, s.rows.realColumns, tree,
-                                          s.settledInEight, steppedOver);
-  return relaxAndSelect<L, false, false>(row, m, u, j, s.arrays.columnPotential, s.rows.realColumns, tree,
-                                         s.settledInEight, steppedOver);
+  return relaxAndSelect<L, false>(row, m, u, j, s.arrays.columnPotential, s.rows.realColumns, tree,
+                                  s.settledInEight, steppedOver);
 }
 
 }  // namespace searching
