@@ -126,10 +126,10 @@ inline void startColumnTiles(ColumnTiles& c, int32_t realRows) {
   c.lastKept = false;
 }
 
-inline TileSearch freshTileSearch() { return {false, false, 0, 0, 0, 0}; }
+COPY_INLINE TileSearch freshTileSearch() { return {false, false, 0, 0, 0, 0}; }
 
 // Whether the tiles are worth keeping, at a review.
-inline bool reviewTiles(ColumnTiles& c, const TileSearch& search) {
+COPY_INLINE bool reviewTiles(ColumnTiles& c, const TileSearch& search) {
   const bool keep = search.passedOver >= search.relaxed;
   c.lastKept = keep;
   if (keep)
@@ -139,7 +139,7 @@ inline bool reviewTiles(ColumnTiles& c, const TileSearch& search) {
   return keep;
 }
 
-inline int32_t relaxationsBeforeTakingUp(const ColumnTiles& c) {
+COPY_INLINE int32_t relaxationsBeforeTakingUp(const ColumnTiles& c) {
   return c.lastKept ? 0 : relaxationsBeforeTiles << c.givenUpInARow;
 }
 

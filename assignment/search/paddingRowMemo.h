@@ -22,7 +22,7 @@
 
 namespace searching {
 
-inline uint64_t bitsOf(double x) {
+COPY_INLINE uint64_t bitsOf(double x) {
   uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   return bits;

@@ -64,7 +64,7 @@ using namespace lanes;
 // streams whole lines, and the least costs take a 64th of the block.
 constexpr int32_t tileRows = 64;
 
-inline int32_t tileCount(int32_t rows) { return (rows + tileRows - 1) / tileRows; }
+COPY_INLINE int32_t tileCount(int32_t rows) { return (rows + tileRows - 1) / tileRows; }
 
 // The row minima over the block, as rowMinimaOfBlock does it (setupPasses.h), column
 // after column: rowPotential[i] starts as column 0's entry and each later
@@ -155,7 +155,7 @@ COPY_INLINE double leastReduced(const double* column, const double* rowPotential
 
 // The tiles' greatest row potentials that are not NaN (-infinity when all
 // are NaN).
-inline void greatestTilePotentials(const double* rowPotential, int32_t rows, double* greatest) {
+COPY_INLINE void greatestTilePotentials(const double* rowPotential, int32_t rows, double* greatest) {
   const int32_t tiles = tileCount(rows);
   for (int32_t t = 0; t < tiles; ++t) {
     double most = -infinity;

@@ -119,7 +119,7 @@ struct LevelWatch {
   int32_t nextLook;
 };
 
-inline LevelWatch freshLevelWatch() { return {infinity, 0, firstLookAtLevel}; }
+COPY_INLINE LevelWatch freshLevelWatch() { return {infinity, 0, firstLookAtLevel}; }
 
 // Marks in `level` (one bit per column) every unsettled column whose path
 // cost equals m, and tells whether one of them is unpaired.

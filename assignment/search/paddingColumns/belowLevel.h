@@ -55,7 +55,7 @@ struct BelowLevel {
   int32_t column[belowLevelCapacity];
 };
 
-inline void listBelow(BelowLevel& b, int32_t k) {
+COPY_INLINE void listBelow(BelowLevel& b, int32_t k) {
   if (b.count == belowLevelCapacity) {
     b.lost = true;
     return;
@@ -138,7 +138,7 @@ COPY_INLINE void relaxBelow(const CostRow& row, double m, double u, int32_t j, c
 //    overflows) is more than (T - m) + 61 eps S, so every t_k but those of
 //    the left-out columns is above T: only those are relaxed, as the method
 //    relaxes them.
-inline void lowerRowBound(PaddingGroups& p, int32_t r, double uOld, double uNew) {
+COPY_INLINE void lowerRowBound(PaddingGroups& p, int32_t r, double uOld, double uNew) {
   if (p.rowBound == nullptr || p.boundTakenAt[r] != static_cast<int32_t>(p.realRises) || uNew <= uOld) return;
   const double rise = uNew - uOld;
   if (!(rise < infinity)) {
@@ -163,7 +163,7 @@ COPY_INLINE void takeRowBound(TallSearching& s, int32_t r) {
 
 // Whether row r's bound shows every t_k but those of its left-out columns
 // above `level` (T) for a relaxation at path cost m.
-inline bool boundClearsRow(const PaddingGroups& p, int32_t r, double u, double m, double level) {
+COPY_INLINE bool boundClearsRow(const PaddingGroups& p, int32_t r, double u, double m, double level) {
   if (p.boundTakenAt[r] != static_cast<int32_t>(p.realRises)) return false;
   const double sum = (((p.costMax + std::fabs(m)) + std::fabs(u)) + p.vMax) + std::fabs(level);
   if (!(sum < 0x1p1000)) return false;
@@ -172,7 +172,7 @@ inline bool boundClearsRow(const PaddingGroups& p, int32_t r, double u, double m
 
 // The cheapest unsettled real column at `level` or below (lowest index among
 // equals), or none; drops the entries that are settled or above it.
-inline Cheapest cheapestBelow(BelowLevel& b, double level, const double* pathCost, const int32_t* settled) {
+COPY_INLINE Cheapest cheapestBelow(BelowLevel& b, double level, const double* pathCost, const int32_t* settled) {
   Cheapest best = noColumn;
   int32_t kept = 0;
   for (int32_t e = 0; e < b.count; ++e) {

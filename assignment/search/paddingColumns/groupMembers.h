@@ -13,7 +13,7 @@
 namespace searching {
 
 // The lowest member of group g from column `from` on, or n.
-inline int32_t nextMember(const TallSearching& s, int32_t g, int32_t from) {
+COPY_INLINE int32_t nextMember(const TallSearching& s, int32_t g, int32_t from) {
   const PaddingGroups& p = s.groups;
   const int32_t first = s.rows.realColumns;
   const int32_t bits = s.n - first;
@@ -25,7 +25,7 @@ inline int32_t nextMember(const TallSearching& s, int32_t g, int32_t from) {
   return s.n;
 }
 
-inline bool isMember(const TallSearching& s, int32_t g, int32_t k) {
+COPY_INLINE bool isMember(const TallSearching& s, int32_t g, int32_t k) {
   const int32_t bit = k - s.rows.realColumns;
   return (s.groups.masks[static_cast<std::ptrdiff_t>(g) * s.groups.words + (bit >> 6)] >> (bit & 63)) & 1;
 }
@@ -134,7 +134,7 @@ COPY_INLINE double rowLeastReduced(TallSearching& s, int32_t r) {
 }
 
 // Row r's q is to be taken again, when next needed (its potential changed).
-inline void refreshRow(TallSearching& s, int32_t r) {
+COPY_INLINE void refreshRow(TallSearching& s, int32_t r) {
   if (s.groups.leastTakenAt != nullptr) s.groups.leastTakenAt[r] = -1;
 }
 
@@ -153,7 +153,7 @@ struct GroupSearch {
 // settled flag written (no search with the groups reads a member's flag),
 // and the range of columns that may hold such members widened
 // (updatePotentialsWithGroups reads them there, and clears the flags).
-inline void spillSegment(TallSearching& s, int32_t g, int32_t from, int32_t to, double c) {
+COPY_INLINE void spillSegment(TallSearching& s, int32_t g, int32_t from, int32_t to, double c) {
   PaddingGroups& p = s.groups;
   for (int32_t k = nextMember(s, g, from); k < to; k = nextMember(s, g, k + 1)) {
     s.arrays.pathCost[k] = c;
@@ -169,7 +169,7 @@ inline void spillSegment(TallSearching& s, int32_t g, int32_t from, int32_t to, 
   ++p.spills;
 }
 
-inline void keepSegment(TallSearching& s, int32_t g, int32_t from, int32_t to, double c) {
+COPY_INLINE void keepSegment(TallSearching& s, int32_t g, int32_t from, int32_t to, double c) {
   PaddingGroups& p = s.groups;
   if (p.segmentCount == p.segmentCapacity) {
     spillSegment(s, g, from, to, c);
@@ -180,7 +180,7 @@ inline void keepSegment(TallSearching& s, int32_t g, int32_t from, int32_t to, d
 
 // Records that the members of group g from `from` up to `to` (exclusive)
 // were settled at path cost c.
-inline void settleRange(TallSearching& s, GroupSearch& gs, int32_t g, int32_t from, int32_t to, double c) {
+COPY_INLINE void settleRange(TallSearching& s, GroupSearch& gs, int32_t g, int32_t from, int32_t to, double c) {
   if (gs.openFrom[g] >= 0 && bitsOf(gs.openCost[g]) == bitsOf(c)) {
     gs.openTo[g] = to;
     return;
@@ -191,7 +191,7 @@ inline void settleRange(TallSearching& s, GroupSearch& gs, int32_t g, int32_t fr
   gs.openCost[g] = c;
 }
 
-inline void closeSegments(TallSearching& s, GroupSearch& gs) {
+COPY_INLINE void closeSegments(TallSearching& s, GroupSearch& gs) {
   for (int32_t g = 0; g < s.groups.count; ++g) {
     if (gs.openFrom[g] < 0) continue;
     keepSegment(s, g, gs.openFrom[g], gs.openTo[g], gs.openCost[g]);

@@ -33,7 +33,7 @@ namespace searching {
 // comparison for all the members, instead of every column.
 
 // The lowest member from column `from` on, or n.
-inline int32_t nextMember(const TallSearching& s, int32_t from) {
+COPY_INLINE int32_t nextMember(const TallSearching& s, int32_t from) {
   const int32_t first = s.rows.realColumns;
   const int32_t bits = s.n - first;
   for (int32_t bit = from - first; bit < bits; bit = (bit | 63) + 1) {
@@ -44,7 +44,7 @@ inline int32_t nextMember(const TallSearching& s, int32_t from) {
 }
 
 // Padding column k leaves the class.
-inline void leaveClass(TallSearching& s, int32_t k) {
+COPY_INLINE void leaveClass(TallSearching& s, int32_t k) {
   PaddingClass& c = s.padding;
   const int32_t bit = k - s.rows.realColumns;
   c.members[bit >> 6] &= ~(uint64_t{1} << (bit & 63));
@@ -140,7 +140,7 @@ COPY_INLINE int32_t searchWithPaddingClass(TallSearching& s, int32_t startRow) {
 // real ones, those that left the class, and the members below settledBelow.
 // Members whose potential changes leave the class; the settled members are
 // unsettled again for the next search.
-inline void updatePotentialsWithClass(TallSearching& s, int32_t startRow, int32_t endColumn) {
+COPY_INLINE void updatePotentialsWithClass(TallSearching& s, int32_t startRow, int32_t endColumn) {
   const MethodArrays& a = s.arrays;
   const int32_t realColumns = s.rows.realColumns;
   const double d = a.pathCost[endColumn];

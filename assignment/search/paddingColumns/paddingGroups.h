@@ -200,7 +200,7 @@ COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) 
 
 // The group of potential bits `bits`, made from an empty one when there is
 // none; -1 when every group is in use.
-inline int32_t groupOf(PaddingGroups& p, uint64_t bits, double potential) {
+COPY_INLINE int32_t groupOf(PaddingGroups& p, uint64_t bits, double potential) {
   for (int32_t g = 0; g < p.count; ++g)
     if (p.size[g] > 0 && p.bits[g] == bits) return g;
   for (int32_t g = 1; g < p.count; ++g)
@@ -223,7 +223,7 @@ inline int32_t groupOf(PaddingGroups& p, uint64_t bits, double potential) {
 // the end column's path cost changes nothing (delta is +0.0, and v + 0.0
 // gives v back unless v is -0.0, which is tested), so it costs one test.
 // Members whose potential changed then move to their new group.
-inline void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, int32_t endColumn) {
+COPY_INLINE void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, int32_t endColumn) {
   const MethodArrays& a = s.arrays;
   PaddingGroups& p = s.groups;
   const int32_t realColumns = s.rows.realColumns;

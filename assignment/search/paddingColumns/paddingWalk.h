@@ -62,7 +62,7 @@ namespace searching {
 // list of rows near a tie), and with every real column settled only the
 // padding part is tested.
 //
-inline void markBlockStale(TallSearching& s, int32_t k) {
+COPY_INLINE void markBlockStale(TallSearching& s, int32_t k) {
   if (k < s.rows.realColumns) return;
   const int32_t w = (k - s.rows.realColumns) >> 6;
   if (s.groups.blocks != nullptr)
@@ -176,11 +176,11 @@ struct WalkLevel {
 
 // Whether relaxing through a row of potential u at level H lowers no group:
 // (paddingCost + H) - u is not below Xleast.
-inline bool lowersNoGroup(const WalkLevel& w, double u) { return (w.shifted - u) >= w.xLeast; }
+COPY_INLINE bool lowersNoGroup(const WalkLevel& w, double u) { return (w.shifted - u) >= w.xLeast; }
 
 // Whether rows of q at least q and |u| at most uAbs bring no real column to
 // H or below (the bound above).
-inline bool boundHolds(const WalkLevel& w, double uAbs, double q) {
+COPY_INLINE bool boundHolds(const WalkLevel& w, double uAbs, double q) {
   const double sum = w.baseSum + uAbs;
   if (!(sum < 0x1p1000)) return false;
   return q > 0x1p-48 * sum;
