@@ -33,6 +33,12 @@ struct LaneTypes {
   typedef int64_t Masks __attribute__((vector_size(L * sizeof(int64_t))));  // all ones or zeros
   typedef int32_t Ints __attribute__((vector_size(L * sizeof(int32_t))));
   typedef int32_t IntPairs __attribute__((vector_size(L * sizeof(int64_t))));  // a mask seen as 32-bit halves
+  // The same lanes in memory: aligned as one element and aliasing the
+  // elements, so that a block of a row or working array is read and written
+  // in place.
+  typedef double DoublesInMemory
+      __attribute__((vector_size(L * sizeof(double)), aligned(alignof(double)), may_alias));
+  typedef int32_t IntsInMemory __attribute__((vector_size(L * sizeof(int32_t)), aligned(alignof(int32_t)), may_alias));
 };
 
 template <int L>
@@ -44,25 +50,24 @@ using Ints = typename LaneTypes<L>::Ints;
 
 // Unaligned loads and stores: rows, tables and working arrays come from the
 // standard allocator or the host, which promise only a double's alignment.
+// (Plain accesses rather than memcpy, which the same instructions result
+// from, so that AddressSanitizer checks each as one access rather than as a
+// copy between two regions.)
 template <int L>
 COPY_INLINE Doubles<L> loadDoubles(const double* p) {
-  Doubles<L> v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  return *reinterpret_cast<const typename LaneTypes<L>::DoublesInMemory*>(p);
 }
 template <int L>
 COPY_INLINE void storeDoubles(double* p, const Doubles<L>& v) {
-  std::memcpy(p, &v, sizeof v);
+  *reinterpret_cast<typename LaneTypes<L>::DoublesInMemory*>(p) = v;
 }
 template <int L>
 COPY_INLINE Ints<L> loadInts(const int32_t* p) {
-  Ints<L> v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  return *reinterpret_cast<const typename LaneTypes<L>::IntsInMemory*>(p);
 }
 template <int L>
 COPY_INLINE void storeInts(int32_t* p, const Ints<L>& v) {
-  std::memcpy(p, &v, sizeof v);
+  *reinterpret_cast<typename LaneTypes<L>::IntsInMemory*>(p) = v;
 }
 
 template <int L>
