@@ -14,22 +14,26 @@
 // columns per eight; for tall matrices the groups of padding columns, their
 // block summaries and per-row least reduced costs; for whole numbers the tie
 // records, for other costs the settled columns' path costs; searchState.h);
-// and the assignment matrix, in which the costs are also copied into rows.  Padding is never stored.  Before the searches the
-// call holds less: the set-up keeps its per-tile bounds in the assignment
-// matrix and, beside the potentials and the index arrays, two doubles and an
-// integer per 64 rows, released before the search arrays are obtained.  A
-// matrix with one real column adds the tall solver's storage (tallSolver.h).
+// the costs copied into rows, the matrix's size (below 4 MiB the copy is made
+// in the assignment matrix, but counting it keeps the figure simple and
+// above what is held); and the assignment matrix.
+// Padding is never stored.  Before the searches the call holds less: the
+// set-up keeps its per-tile bounds in the assignment matrix and, beside the
+// potentials and the index arrays, two doubles and an integer per 64 rows,
+// released before the search arrays are obtained.  A matrix with one real
+// column adds the tall solver's storage (tallSolver.h).
 double callStorageBytes(uint64_t rows, uint64_t columns) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);
   const double cells = static_cast<double>(rows) * static_cast<double>(columns);
   const double perColumn = n * (3.0 * sizeof(double) + 4.0 * sizeof(int32_t));
   const double searchStorage = cells * sizeof(double) / 8.0;
+  const double copyIntoRows = cells * sizeof(double);
   const double result = cells * sizeof(double);
   // A matrix that calls give the tall solver: its own storage too.
   constexpr uint64_t most = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
   const bool tall = rows <= most && columns <= most &&
                     tallSolverTakes(static_cast<int32_t>(rows), static_cast<int32_t>(columns));
   const double tallStorage = tall ? tallStorageBytes(static_cast<double>(rows), static_cast<double>(columns)) : 0.0;
-  return perColumn + searchStorage + result + tallStorage;
+  return perColumn + searchStorage + copyIntoRows + result + tallStorage;
 }

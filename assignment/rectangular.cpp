@@ -8,6 +8,7 @@
 #include "search/copyEntries.h"
 #include "search/shortcutState.h"
 #include "search/tallSolver/tallSolver.h"
+#include "workingBlock.h"
 
 // The method on the square matrix padded with paddingCost, without the
 // square.  Its padding is never stored: a padding row (when rows < columns)
@@ -20,25 +21,33 @@
 //     obtained.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
-//     rows), into the assignment matrix, which has just their size and is
-//     not needed until the report; a call whose greedy start pairs every row
-//     reads the block once from memory (and what of it the second look
-//     needs) and obtains only the potentials and the two index arrays.
+//     rows): for a matrix of at least 4 MiB into a block of their own
+//     (workingBlock.h: not zeroed, since the copy writes all of it, and on
+//     huge pages where the system offers them), for a smaller one into the
+//     assignment matrix, which has just their size and is not needed until
+//     the report.  A call whose greedy start pairs every row reads the block
+//     once from memory (and what of it the second look needs) and obtains
+//     only the potentials and the two index arrays.
 //  3. The searches on the copy, with its padding implicit: with the shortcut
 //     tallSolver those of the tall solver (search/tallSolver/) for the
 //     matrices it takes, then, for the rows it leaves, the general searches
-//     (search/searchLoop.h); then the assignment matrix is cleared again.
-//  4. The report reads the block in place.
+//     (search/searchLoop.h); then a small assignment matrix is cleared again.
+//  4. The report reads the block in place and writes the pairs' 1.0 into the
+//     assignment matrix.  A large one is written nowhere else but in the
+//     set-up's bounds, cleared at once: a caller's zeros are often pages the
+//     system has not handed out yet, which cost nothing until touched.
 //
 // Storage, in this order: rowPotential, columnPotential, rowMate, columnMate
 // (n = max(rows, columns) entries each); with more than one tile of rows and
 // setupTiles, two doubles and an integer per tile (released before anything
 // else is obtained); then, only when a search runs, pathCost, predecessor and
 // settled (n each), the searches' own block (at most an eighth of the
-// matrix; search/arena.h) and, for the tall solver, its own storage
-// (tallStorageBytes).  All of it is released on return, normal or by
-// exception.  Every request comes before the copy into the assignment
-// matrix, so a failed one leaves both outputs as the caller made them.
+// matrix; search/arena.h), for the tall solver its own storage
+// (tallStorageBytes), and, for a matrix of at least 4 MiB, the copy into
+// rows (the matrix's size).  All of it is released on return, normal or by
+// exception.  No request comes while the set-up's bounds are in the
+// assignment matrix, and all come before the report, so a failed one leaves
+// both outputs as the caller made them.
 
 namespace {
 
@@ -86,7 +95,19 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
     std::vector<int32_t> predecessor(size, 0);
     std::vector<int32_t> settled(size, 0);
     const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    double* rowMajor = assignmentMatrix;
+    // The costs copied into rows.  A matrix of at least hugePagesFromBytes
+    // has them in a block of its own, on huge pages where the system offers
+    // them, and the assignment matrix keeps the caller's zeros: a large one
+    // is often made of pages the system has not handed out yet, which the
+    // copy would fault in one by one and the call would have to clear again.
+    // A smaller matrix takes the copy itself, in the cache, and is cleared
+    // again before the pairs are written: a block of its own would cost more
+    // (the allocator tends to give freed blocks of this size back to the
+    // system, and the next call faults their pages in again).
+    const bool copyOfItsOwn = cells * sizeof(double) >= hugePagesFromBytes;
+    const WorkingBlock rowsBlock =
+        copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
+    double* rowMajor = copyOfItsOwn ? static_cast<double*>(rowsBlock.get()) : assignmentMatrix;
     const CostRows costRows = blockCostRows(rowMajor, rows, columns);
     const std::size_t bytes =
         std::max(searching::searchStorageBytes(searching::shapeOf(costRows, true), settings.shortcuts),
@@ -95,10 +116,6 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
     const bool tall = rows > columns && settings.shortcuts.has(Shortcut::tallSolver) &&
                       (settings.tall.everyTallShape || tallSolverTakes(rows, columns));
     TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
-    // The copy into rows is made in the assignment matrix, which has exactly
-    // its size and whose zeros are only needed at the end: the call needs no
-    // storage for it (and no fresh memory to fault in), and the matrix is
-    // cleared again before the pairs are written.
     const bool wholeNumbers = copy.copyBlockToRows(cost, rows, columns, rowMajor);
     int32_t paired = pairedCount;
     Shortcuts generalShortcuts = settings.shortcuts;
@@ -132,7 +149,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
       arguments.stop = settings.stop;
       copy.runSearches(arguments);
     }
-    std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+    if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the

@@ -16,8 +16,11 @@
 //
 // assignmentMatrix holds rows * columns doubles, column-major, apart from
 // cost, and must be zero-filled by the caller; on return only the reported
-// pairs hold 1.0 (while the searches run it holds a copy of the costs, and
-// when storage runs out it is left as it was).  A
+// pairs hold 1.0 (during the set-up a thirty-second of it holds bounds,
+// cleared at once; below 4 MiB it also holds the costs copied into rows
+// while the searches run, and is cleared again; from 4 MiB on only the
+// pairs are written, so zero pages the system has not handed out yet stay
+// so; when storage runs out it is left as it was).  A
 // pair (i, j) is reported when j lies inside the real block and its cost is
 // not exactly paddingCost (a NaN cost is reported).  *totalCost is set to the
 // sum of the reported costs, added in ascending row order from 0.0.

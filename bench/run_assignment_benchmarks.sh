@@ -56,4 +56,5 @@ while read -r name rows columns; do
 done < <(cases evaluation evaluation-tracked)
 
 echo
-/usr/bin/python3 "$root/bench/summarizeAssignment.py" "$data" "$work"
+/usr/bin/python3 "$root/bench/summarizeAssignment.py" "$data" "$work" "$work/octave.md"
+echo "Table for the README: $work/octave.md"

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Prints the table of run_assignment_benchmarks.sh from the files its steps wrote.
 
-    summarizeAssignment.py DATA_DIR WORK_DIR
+    summarizeAssignment.py DATA_DIR WORK_DIR [MARKDOWN_FILE]
 
 DATA_DIR/cases.json lists the cases (assignmentMatrices.py); WORK_DIR holds
 octave.json (octaveAssignment.m), scipy.json (scipyAssignment.py), and per
 wide case memory-<name>.json (Octave's resident size) and storage-<name>.json
 (assignment_probe storage), per evaluation case whose greedy start pairs every
 row setup-<name>.json (assignment_probe setup).
+
+With MARKDOWN_FILE it also writes the first table there, for the README.
 
 "call" is the whole call as the script times it, set against SciPy's time
 from the same run; the host floor (a module that only reads the input and
@@ -27,6 +29,11 @@ from pathlib import Path
 
 def load(path):
     return json.loads(Path(path).read_text()) if Path(path).exists() else None
+
+
+def figure(ms):
+    """A time in ms with three significant digits, no exponent."""
+    return f"{ms:.0f}" if ms >= 100 else f"{ms:.1f}" if ms >= 10 else f"{ms:.3g}"
 
 
 def met(value, limit):
@@ -50,6 +57,8 @@ def main():
               f"{'ratio':>7s}  {'target':24s} {'met':4s} {'totals'}")
     print(header)
     print("-" * len(header))
+    markdown = ["| matrix | size | SciPy ms | call ms | host floor ms (not taken off) | call / SciPy | target |",
+                "|---|---:|---:|---:|---:|---:|---|"]
     for c in cases:
         mine = octave.get(c["name"])
         if mine is None:
@@ -77,7 +86,14 @@ def main():
         scipy_text = f"{scipy_ms:9.2f}" if scipy_ms is not None else f"{'-':>9s}"
         print(f"{c['name']:30s} {size:>11s} {scipy_text} {call:9.3f} {mine['floorMs']:9.3f} "
               f"{ratio:7.3f}  {target:24s} {ok:4s} {agree}")
+        target_md = "" if target == "-" else target.replace("<=", "≤") + (": missed" if ok == "NO" else "")
+        name_md = c["name"] + ("" if agree.startswith("agree") or agree == "SciPy refuses" else " (totals differ)")
+        markdown.append(f"| {name_md} | {c['rows']} × {c['columns']} | "
+                        f"{'-' if scipy_ms is None else figure(scipy_ms)} | {figure(call)} | {figure(mine['floorMs'])} | "
+                        f"{ratio:.2f} | {target_md} |")
     print()
+    if len(sys.argv) > 3:
+        Path(sys.argv[3]).write_text("\n".join(markdown) + "\n")
 
     print("Peak extra memory of the wide calls: what the step holds at once (counting operator new, exact),")
     print("plus the M x N assignment matrix the host creates; and Octave's peak resident size growth.")

@@ -15,6 +15,9 @@ jobs="${JOBS:-$(nproc)}"
 bash "$root/scripts/install_dependencies.sh" cmake make g++ binutils libgtest-dev octave liboctave-dev \
   python3-dev python3-numpy python3-pybind11 pybind11-dev python3-pytest python3-scipy python3-pandas mypy \
   python3-numpydoc python3-sphinx python3-myst-parser python3-build python3-setuptools
+# The evaluation layer's optional packages, which its tests use: plots,
+# the progress bar, and a local Dask cluster.
+bash "$root/scripts/install_dependencies.sh" python3-matplotlib python3-tqdm python3-distributed
 
 # Debian's Python, which has those packages, whatever python3 comes first on
 # the PATH.

@@ -52,7 +52,7 @@ function varargout = optimalAssignment(varargin)
 %                      integer class, logical, char, cell, complex, sparse)
 %     notMatrix        cost has more than two dimensions
 %     tooLarge         2^31 rows, columns or elements or more
-%     notEnoughMemory  solving would need more storage (about 9*M*N +
+%     notEnoughMemory  solving would need more storage (about 17*M*N +
 %                      40*max(M,N) bytes, the assignment matrix included)
 %                      than the process can have: the least of the machine's physical memory,
 %                      the memory limit of its control group less what the

@@ -253,28 +253,41 @@ COPY_INLINE int32_t firstTightFreeRow(const double* column, const double* rowPot
   return -1;
 }
 
-// The block copied into rows (row i's costs at rowMajor + i * columns), read
-// column by column in strips of eight columns, so that each row's eight new
-// entries fill a cache line at once while eight columns stream in.  Returns
-// whether every cost is a whole number within wholeNumberLimit; each strip is
+// The block copied into rows (row i's costs at rowMajor + i * columns).  A
+// transpose: done by tiles of 64 rows of 64 columns, so that what a tile
+// reads of its columns and writes of its rows stays in the cache until the
+// tile is done, and each row's entries fill whole cache lines; within a
+// tile, strips of eight columns, each row's eight entries gathered and
+// stored at once.  (Column after column over all rows, a strip's writes
+// reach every row of the block before the next strip completes their cache
+// lines, which on large blocks costs a memory round trip per line.)  Returns
+// whether every cost is a whole number within wholeNumberLimit; each tile is
 // checked from the cache right after it is copied, until one fails.
 template <int L>
 COPY_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {
   constexpr int32_t strip = 8;
+  constexpr int32_t tile = 64;
+  typedef double Line __attribute__((vector_size(strip * sizeof(double))));
   const int64_t height = rows;
+  const int32_t inStrips = columns - columns % strip;
   bool whole = true;
-  int32_t j = 0;
-  for (; j + strip <= columns; j += strip) {
-    const double* in = cost + j * height;
-    double* out = rowMajor + j;
-    for (int64_t i = 0; i < height; ++i) {
-      double line[strip];
-      for (int32_t c = 0; c < strip; ++c) line[c] = in[c * height + i];
-      std::memcpy(out + i * columns, line, sizeof line);
+  for (int32_t j0 = 0; j0 < inStrips; j0 += tile) {
+    const int32_t j1 = j0 + tile < inStrips ? j0 + tile : inStrips;
+    for (int64_t i0 = 0; i0 < height; i0 += tile) {
+      const int64_t i1 = i0 + tile < height ? i0 + tile : height;
+      for (int32_t j = j0; j < j1; j += strip) {
+        const double* in = cost + j * height;
+        double* out = rowMajor + j;
+        for (int64_t i = i0; i < i1; ++i) {
+          const Line line = {in[i],              in[height + i],     in[2 * height + i], in[3 * height + i],
+                             in[4 * height + i], in[5 * height + i], in[6 * height + i], in[7 * height + i]};
+          std::memcpy(out + i * columns, &line, sizeof line);
+        }
+      }
+      for (int32_t j = j0; whole && j < j1; ++j) whole = allSmallWholeNumbers<L>(cost + j * height + i0, i1 - i0);
     }
-    whole = whole && allSmallWholeNumbers<L>(in, strip * height);
   }
-  for (; j < columns; ++j) {
+  for (int32_t j = inStrips; j < columns; ++j) {
     const double* in = cost + j * height;
     for (int64_t i = 0; i < height; ++i) rowMajor[i * columns + j] = in[i];
     whole = whole && allSmallWholeNumbers<L>(in, height);

@@ -15,7 +15,15 @@ from numpydoc.validate import validate
 import trajeval
 from support import REPOSITORY
 
-PUBLIC = ["track_pair_errors", "optimal_assignment", "assignment_pairs", "check_trajectories", "Finding"]
+PUBLIC = ["track_pair_errors", "optimal_assignment", "assignment_pairs", "check_trajectories", "Finding",
+          "read_records", "Records", "RecordError", "SuspectFramesWarning", "evaluate", "Evaluation", "Sweep", "Totals",
+          "EvaluationError", "evaluate_sequences", "SequenceResults"]
+# The methods and properties of the result classes, whose docstrings Sphinx
+# shows too.
+MEMBERS = ["Totals.to_dict", "Evaluation.to_dict", "Evaluation.report", "Evaluation.plot", "Sweep.to_dict",
+           "Sweep.report", "Sweep.plot", "Sweep.thresholds", "Sweep.mode", "SequenceResults.to_dict",
+           "SequenceResults.report", "SequenceResults.plot", "SequenceResults.runs", "SequenceResults.mode",
+           "SequenceResults.thresholds"]
 CHECKS = {
     "track_pair_errors": ("trackPairErrors", "trajectory_pairs/trackPairErrorsChecks.cpp"),
     "optimal_assignment": ("optimalAssignment", "assignment/optimalAssignmentChecks.cpp"),
@@ -49,7 +57,7 @@ def test_help_shows_the_functions_with_their_signatures():
     assert f"VERSION\n    {VERSION}" in text
 
 
-@pytest.mark.parametrize("name", PUBLIC + [""])
+@pytest.mark.parametrize("name", PUBLIC + MEMBERS + [""])
 def test_numpydoc_finds_nothing_to_mend(name):
     result = validate("trajeval" + (f".{name}" if name else ""))
     assert result["errors"] == [], result["errors"]

@@ -14,6 +14,17 @@ results bit for bit:
 - `check_trajectories`: the trajectories that `track_pair_errors` would
   misread (frames out of order, repeated, NaN, ...).
 
+Over them, the evaluation of an estimate against a reference, as the MATLAB
+and Octave example ``evaluateTrajectories`` makes it, with the same numbers:
+
+- `read_records`: a frame-record file of any field layout as a trajectory
+  list;
+- `evaluate`: the matching with the fewest frames without an acceptable
+  partner, and frame-level precision, recall and F1, at one threshold or a
+  sweep of them;
+- `evaluate_sequences`: many sequences side by side, with totals;
+- the command ``trajeval evaluate`` (``python -m trajeval``).
+
 Arguments that take arrays take any array_like; a value that float64 cannot
 hold exactly is refused rather than rounded.  A refused call raises
 TypeError, ValueError or MemoryError with the identifier that MATLAB and
@@ -39,6 +50,10 @@ array([[2.]])
 from ._version import version as __version__
 from ._commands import assignment_pairs, optimal_assignment, track_pair_errors
 from ._checks import Finding, check_trajectories
+from ._records import RecordError, Records, SuspectFramesWarning, read_records
+from ._evaluation import Evaluation, EvaluationError, Sweep, Totals, evaluate
+from ._sequences import SequenceResults, evaluate_sequences
 
 __all__ = ["__version__", "track_pair_errors", "optimal_assignment", "assignment_pairs", "check_trajectories",
-           "Finding"]
+           "Finding", "read_records", "Records", "RecordError", "SuspectFramesWarning", "evaluate", "Evaluation",
+           "Sweep", "Totals", "EvaluationError", "evaluate_sequences", "SequenceResults"]

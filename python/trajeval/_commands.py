@@ -250,7 +250,7 @@ def optimal_assignment(cost: ArrayLike) -> tuple[FloatMatrix, float]:  # type: i
     numbers are always safe.
 
     The padded square is not stored: the call needs the assignment matrix
-    and the solver's working storage, about 9 * M * N + 40 * max(M, N)
+    and the solver's working storage, about 17 * M * N + 40 * max(M, N)
     bytes, and a float64 copy of a cost that is not a float64 array in
     Fortran order (8 * M * N bytes).  The limit is the least of the
     machine's physical memory, the memory limit of the process's control

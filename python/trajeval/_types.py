@@ -10,3 +10,5 @@ FloatMatrix = NDArray[np.float64]
 IndexVector = NDArray[np.intp]
 #: A list of trajectories: a list or tuple of array_likes, or a NumPy object array.
 TrajectoryList = Union[Sequence[ArrayLike], NDArray[np.object_]]
+#: A float64 vector: the identifiers of a record file.
+FloatVector = NDArray[np.float64]

@@ -71,7 +71,7 @@ TEST(OptimalAssignmentChecks, KindMessagesUseTheHostsWords) {
 }
 
 TEST(OptimalAssignmentChecks, StorageIsComparedWithTheLimitThatApplies) {
-  const double needed = callStorageBytes(20000, 20000);  // about 3.6 GB
+  const double needed = callStorageBytes(20000, 20000);  // about 6.8 GB
   struct Case {
     MemoryLimit limit;
     bool refused;

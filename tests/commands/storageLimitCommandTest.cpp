@@ -51,14 +51,14 @@ void expectStorageRefusal(const standin::LoadedModule& module, int requestedOutp
 
 // The largest square a call may pass, 46340 by 46340 (fewer than 2^31
 // elements), as a shape without elements.  The call needs the assignment
-// matrix (in which the costs are also copied into rows), at most an eighth
-// more for the searches, 40 bytes per column, and the host's copy of the
-// assignment matrix when it takes it back: 36.5 GB.  Where the process could
-// have that much the call would run, so the case is left out there.
+// matrix, the costs copied into rows, at most an eighth more for the
+// searches, 40 bytes per column, and the host's copy of the assignment
+// matrix when it takes it back: 53.7 GB.  Where the process could have that
+// much the call would run, so the case is left out there.
 TEST(StorageLimit, OptimalAssignmentRefusesAMatrixBeyondPhysicalMemory) {
   const mwSize side = 46340;
   const double cells = static_cast<double>(side) * static_cast<double>(side);
-  const double needed = 17.0 * cells + 40.0 * static_cast<double>(side);
+  const double needed = 25.0 * cells + 40.0 * static_cast<double>(side);
   if (processMemoryLimit().roomBytes >= needed) GTEST_SKIP() << "this process could hold the largest call";
   const mwSize shape[2] = {side, side};
   Array cost(standinCreateShapeOnly(mxDOUBLE_CLASS, 2, shape));

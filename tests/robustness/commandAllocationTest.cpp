@@ -3,7 +3,10 @@
 // exactly that request fails.  The out-of-memory exception must leave the
 // module to the host, every block the module obtained must have come back,
 // and the outputs already stored must hold what the host created them with
-// or the finished results of the pairs evaluated before the failure.
+// or the finished results of the pairs evaluated before the failure.  Each
+// call, failed or not, must also leave the upper halves of the vector
+// registers as it found them, in their initial state, also when the
+// exception leaves vector code or follows it.
 #include <dlfcn.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include "failingAllocator.h"
 #include "mexLoader.h"
 #include "standin/shapeOnly.h"
+#include "upperVectorState.h"
 
 namespace {
 
@@ -71,11 +75,17 @@ bool isOutOfMemory(const std::exception_ptr& failure) {
 template <typename CheckFailed>
 CallOutcome callFailingEachRequest(const Module& module, int requestedOutputs, const std::vector<Array>& inputs,
                                    CheckFailed checkFailed) {
+  std::string why;
+  const bool stateReported = vectorstate::inUseReported(why);
   for (long k = 1; k <= requestLimit; ++k) {
     failingallocator::startWatch(module.entry, k);
+    vectorstate::clearUpperHalves();
     CallOutcome outcome = module.loaded.callCapturing(requestedOutputs, pointers(inputs));
+    const uint64_t upperHalves = stateReported ? vectorstate::upperHalvesInUse() : 0;
     const failingallocator::Tally tally = failingallocator::stopWatch();
     EXPECT_FALSE(tally.overflow);
+    EXPECT_EQ(upperHalves, 0u) << "request " << k << ": the call left "
+                               << vectorstate::describeUpperHalves(upperHalves) << " in use";
     if (tally.requests < k) {
       // The call made fewer than k requests, so nothing was refused: it must
       // have finished normally and released all it obtained.
@@ -114,7 +124,7 @@ TEST_F(OptimalAssignmentOutOfMemory, EveryFailedRequestLeavesZeroOutputsAndNoBlo
     std::vector<double> cost;  // column-major
   };
   const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"square with searches", 3, 3, {4, 2, 3, 1, 0, 2, 3, 5, 2}},
       {"wide", 2, 5, {1, 2, 5, 8, 9, 3, 4, 4, 7, 1}},
       {"tall", 6, 2, {1, 2, 9, 4, 5, 6, 5, 8, 3, 1, 7, 2}},
@@ -123,6 +133,24 @@ TEST_F(OptimalAssignmentOutOfMemory, EveryFailedRequestLeavesZeroOutputsAndNoBlo
       // own on whole numbers.
       {"wide, searches on whole numbers", 3, 6, {0, 0, 0, 1, 2, 3, 2, 3, 1, 3, 1, 2, 1, 1, 2, 2, 3, 3}},
   };
+  // Large enough for whole blocks of vector lanes and, past 64 rows, the
+  // set-up by tiles: requests then fail after vector code ran.
+  auto drawn = [](const char* name, size_t rows, size_t columns, unsigned wholeBelow) {
+    Case c{name, rows, columns, std::vector<double>(rows * columns)};
+    unsigned state = 12345;
+    for (double& x : c.cost) {
+      state = state * 1103515245u + 12345u;
+      x = wholeBelow > 0 ? static_cast<double>((state >> 8) % wholeBelow) : static_cast<double>(state >> 8) / 16777216.0;
+    }
+    return c;
+  };
+  cases.push_back(drawn("square 70 x 70, reals", 70, 70, 0));
+  cases.push_back(drawn("square 70 x 70, whole numbers", 70, 70, 10));
+  cases.push_back(drawn("tall 80 x 9, reals", 80, 9, 0));
+  cases.push_back(drawn("wide 9 x 80, whole numbers", 9, 80, 100));
+  // (The block of its own that the copy into rows takes from 4 MiB on is
+  // refused in robustness_core_tests: here, under memcheck, such a case
+  // would take seconds.)
   ASSERT_NE(module->entry, nullptr);
   for (const Case& c : cases) {
     for (int requested : {1, 2}) {
@@ -286,7 +314,7 @@ TEST(RefusedCalls, ObtainNoStorage) {
       {"cost matrix too large for the machine", &assignment, 2,
        [] {
          // The largest square a call may pass, as a shape without elements,
-         // needs 19.3 GB (on machines with more memory the case is left out
+         // needs 36.5 GB (on machines with more memory the case is left out
          // below).
          const mwSize shape[2] = {46340, 46340};
          std::vector<Array> inputs;
@@ -325,8 +353,9 @@ TEST(RefusedCalls, ObtainNoStorage) {
        },
        "trackPairErrors:tooManyInputs"},
   };
-  // The assignment matrix, an eighth more and 40 bytes per column.
-  const double largestCall = 9.0 * 46340.0 * 46340.0 + 40.0 * 46340.0;
+  // The assignment matrix, the costs copied into rows, an eighth more and 40
+  // bytes per column.
+  const double largestCall = 17.0 * 46340.0 * 46340.0 + 40.0 * 46340.0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::string(c.identifier) == "optimalAssignment:notEnoughMemory" && physicalMemory() >= largestCall)

@@ -155,6 +155,9 @@ TEST(RectangularOutOfMemory, EveryFailedRequestLeavesTheOutputsUntouched) {
       {"tall, searches on reals in groups", 600, 50, scatteredBlock(600, 50)},
       {"tall, one column, compact summaries", 900, 1, scatteredBlock(900, 1)},
       {"square, searches on whole numbers", 66, 66, blockWithSharedMinimum(66, 66, true)},
+      // From 4 MiB on the copy into rows takes a block of its own, on huge
+      // pages.
+      {"wide, 4.2 MB, the copy in a block of its own", 64, 8200, blockWithSharedMinimum(64, 8200, false)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

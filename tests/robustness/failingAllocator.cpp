@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -27,10 +29,16 @@ bool fromWatchedCode(const void* caller) {
   return dladdr(caller, &info) != 0 && info.dli_fbase == watch.watchedBase;
 }
 
-void* allocate(std::size_t size, const void* caller) {
+// Alignment 0 asks for the fundamental alignment (malloc's).
+void* allocate(std::size_t size, const void* caller, std::size_t alignment = 0) {
   const bool watched = watch.counting && fromWatchedCode(caller);
   if (watched && ++watch.tally.requests == watch.refuseRequest) throw std::bad_alloc();
-  void* block = std::malloc(size == 0 ? 1 : size);
+  void* block = nullptr;
+  if (alignment == 0) {
+    block = std::malloc(size == 0 ? 1 : size);
+  } else if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0) {
+    block = nullptr;
+  }
   if (block == nullptr) throw std::bad_alloc();
   if (watched) {
     ++watch.tally.obtained;
@@ -102,9 +110,40 @@ using failingallocator::release;
   }
 }
 
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate(size, __builtin_return_address(0), static_cast<std::size_t>(alignment));
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocate(size, __builtin_return_address(0), static_cast<std::size_t>(alignment));
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size, __builtin_return_address(0), static_cast<std::size_t>(alignment));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size, __builtin_return_address(0), static_cast<std::size_t>(alignment));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 [[gnu::noinline]] void operator delete(void* block) noexcept { release(block); }
 [[gnu::noinline]] void operator delete[](void* block) noexcept { release(block); }
 [[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { release(block); }
 [[gnu::noinline]] void operator delete[](void* block, std::size_t) noexcept { release(block); }
 [[gnu::noinline]] void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
 [[gnu::noinline]] void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+[[gnu::noinline]] void operator delete(void* block, std::align_val_t) noexcept { release(block); }
+[[gnu::noinline]] void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+[[gnu::noinline]] void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+[[gnu::noinline]] void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { release(block); }
+[[gnu::noinline]] void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+  release(block);
+}
