@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "search/blockSetup.h"
@@ -44,19 +45,35 @@
 // settled (n each), the searches' own block (at most an eighth of the
 // matrix; search/arena.h), for the tall solver its own storage
 // (tallStorageBytes), and, for a matrix of at least 4 MiB, the copy into
-// rows (the matrix's size).  All of it is released on return, normal or by
-// exception.  No request comes while the set-up's bounds are in the
+// rows (the matrix's size).  When the pairs are reported as index lists
+// there is no assignment matrix: the tiles' bounds then get storage of their
+// own, released before anything else is obtained, and the copy into rows
+// always has a block of its own.  All of it is released on return, normal or
+// by exception.  No request comes while the set-up's bounds are in the
 // assignment matrix, and all come before the report, so a failed one leaves
-// both outputs as the caller made them.
+// the outputs as the caller made them.
 
 namespace {
 
+// Where solveAndReport puts the reported pairs: into the caller's
+// zero-filled 0/1 matrix, which is also the set-up's and (when small) the
+// searches' scratch, or, with no matrix, as two index lists, the scratch then
+// obtained here for as long as it is needed (the tiles' bounds only during
+// the set-up, the copy into rows only when a search runs).
+struct PairsOut {
+  double* assignmentMatrix;
+  int32_t* pairRows;
+  int32_t* pairColumns;
+  int32_t* pairCount;
+};
+
 void solveAndReport(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
-                    double* assignmentMatrix, double* totalCost) {
+                    const PairsOut& out, double* totalCost) {
   if (rows <= 0 || columns <= 0) return;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
   const SolverCopy& copy = settings.copy;
+  double* const assignmentMatrix = out.assignmentMatrix;
 
   std::vector<double> rowPotential(size, 0.0);
   std::vector<double> columnPotential(size, 0.0);
@@ -64,8 +81,14 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
   std::vector<int32_t> columnMate(size, -1);
   // The tiles' bounds are kept in the assignment matrix, which holds them
   // (2 x columns x tiles <= rows x columns) and is not needed until the
-  // report; they are cleared before anything else is obtained.
+  // report; they are cleared before anything else is obtained.  Without a
+  // matrix they get storage of their own, every entry written before it is
+  // read, released before anything else is obtained.
   const bool byTiles = settings.shortcuts.has(Shortcut::setupTiles) && rows > setup::tileRows;
+  const std::size_t tileEntries =
+      byTiles ? 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(setup::tileCount(rows)) : 0;
+  std::unique_ptr<double[]> ownTileStorage;
+  if (assignmentMatrix == nullptr && tileEntries > 0) ownTileStorage.reset(new double[tileEntries]);
   BlockSetup blockSetup;
   blockSetup.cost = cost;
   blockSetup.rows = rows;
@@ -75,16 +98,15 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
   blockSetup.columnPotential = columnPotential.data();
   blockSetup.rowMate = rowMate.data();
   blockSetup.columnMate = columnMate.data();
-  blockSetup.tileStorage = assignmentMatrix;
+  blockSetup.tileStorage = assignmentMatrix != nullptr ? assignmentMatrix : ownTileStorage.get();
   blockSetup.byTiles = byTiles;
   blockSetup.tilesSkipped =
       settings.counters != nullptr ? &settings.counters->taken[static_cast<int32_t>(Shortcut::setupTiles)] : nullptr;
   const int32_t pairedCount = copy.setUpBlock(blockSetup);
-  if (byTiles)
-    std::fill(
-        assignmentMatrix,
-        assignmentMatrix + 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(setup::tileCount(rows)),
-        0.0);
+  if (assignmentMatrix != nullptr)
+    std::fill(assignmentMatrix, assignmentMatrix + tileEntries, 0.0);
+  else
+    ownTileStorage.reset();
 
   if (pairedCount < n) {
     // Everything the searches use is obtained first: from the copy on,
@@ -103,8 +125,10 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
     // A smaller matrix takes the copy itself, in the cache, and is cleared
     // again before the pairs are written: a block of its own would cost more
     // (the allocator tends to give freed blocks of this size back to the
-    // system, and the next call faults their pages in again).
-    const bool copyOfItsOwn = cells * sizeof(double) >= hugePagesFromBytes;
+    // system, and the next call faults their pages in again).  Without a
+    // matrix the copy always has a block of its own, every entry written
+    // before it is read.
+    const bool copyOfItsOwn = assignmentMatrix == nullptr || cells * sizeof(double) >= hugePagesFromBytes;
     const WorkingBlock rowsBlock =
         copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
     double* rowMajor = copyOfItsOwn ? static_cast<double*>(rowsBlock.get()) : assignmentMatrix;
@@ -156,15 +180,23 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
   // padding columns out, so the comparison with paddingCost only meets input
   // elements.  Element (i, j) lies at i + j * rows, below 2^31.
   *totalCost = 0.0;
+  int32_t reported = 0;
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t j = rowMate[static_cast<std::size_t>(i)];
     if (j >= columns) continue;
     const int32_t position = i + j * rows;
     const double pairCost = cost[position];
     if (pairCost == paddingCost) continue;
-    assignmentMatrix[position] = 1.0;
+    if (assignmentMatrix != nullptr) {
+      assignmentMatrix[position] = 1.0;
+    } else {
+      out.pairRows[reported] = i;
+      out.pairColumns[reported] = j;
+    }
+    ++reported;
     *totalCost += pairCost;
   }
+  if (out.pairCount != nullptr) *out.pairCount = reported;
 }
 
 }  // namespace
@@ -173,12 +205,24 @@ void assignRectangular(const double* cost, int32_t rows, int32_t columns, double
                        const StopRequest& stop) {
   SolverSettings settings = commandSolverSettings();
   settings.stop = stop;
-  solveAndReport(settings, cost, rows, columns, assignmentMatrix, totalCost);
+  solveAndReport(settings, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost);
+}
+
+void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, int32_t* pairRows,
+                            int32_t* pairColumns, int32_t* pairCount, double* totalCost, const StopRequest& stop) {
+  SolverSettings settings = commandSolverSettings();
+  settings.stop = stop;
+  solveAndReport(settings, cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount}, totalCost);
 }
 
 void assignRectangularWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
                            double* assignmentMatrix, double* totalCost) {
-  solveAndReport(settings, cost, rows, columns, assignmentMatrix, totalCost);
+  solveAndReport(settings, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost);
+}
+
+void assignRectangularPairsWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
+                                int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost) {
+  solveAndReport(settings, cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount}, totalCost);
 }
 
 // The tall solver's jumps make a search's walk over the padding level cost

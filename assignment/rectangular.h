@@ -35,10 +35,27 @@
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix, double* totalCost,
                        const StopRequest& stop = StopRequest{});
 
-// The same with the given copy, shortcuts and counters (solverSettings.h);
-// the same results whatever they are.
+// The same assignment, reported as its pairs rather than as a 0/1 matrix:
+// for k below *pairCount, row pairRows[k] is paired with column
+// pairColumns[k], by the same rule and in ascending row order, and
+// *totalCost is the same sum.  pairRows and pairColumns hold at least
+// min(rows, columns) entries each.  Without a matrix to work in, the step
+// obtains a rows * columns block only when a search runs (for the copy of
+// the costs into rows), and for the set-up of more than 64 rows a 32nd of
+// that, released before anything else is obtained.  The outputs are written
+// last, after every request: when storage runs out they are left as they
+// were.  Nothing is written with rows or columns at 0 or below.  `stop` as
+// for assignRectangular; a stopped call writes no output.
+void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, int32_t* pairRows,
+                            int32_t* pairColumns, int32_t* pairCount, double* totalCost,
+                            const StopRequest& stop = StopRequest{});
+
+// Both with the given copy, shortcuts and counters (solverSettings.h); the
+// same results whatever they are.
 void assignRectangularWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
                            double* assignmentMatrix, double* totalCost);
+void assignRectangularPairsWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
+                                int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost);
 
 // Whether the shortcut tallSolver takes a rows-by-columns matrix
 // (search/tallSolver/), unless SolverSettings::tallSolver says otherwise.

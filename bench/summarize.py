@@ -115,11 +115,21 @@ def track_table(work):
               f"{mine['ms'] * 1e6 / rows:11.2f} {read['ms'] * 1e6 / rows:11.2f} "
               f"{mine['pairs_per_s'] / 1e6:11.2f}M {my_storage['ms']:6.2f} ms {my_storage['ms'] / mine['ms']:3.0%}")
     copies = {0: "AVX-512", 1: "AVX2", 2: "plain"}
+    print()
+    print("Each copy of the frame loop this processor runs, beside the read limit (ns per row):")
     for world, mode in ((1, "world"), (0, "box")):
-        times = [f"{copies.get(c, c)} {found[name]['ms']:.1f} ms" for c in copies
-                 if (name := f"fillErrorBlock_copy/world:{world}/copy:{c}") in found]
-        if times:
-            print(f"{mode} mode, each copy of the frame loop this processor runs: {', '.join(times)}")
+        read = found.get(f"read_limit/world:{world}")
+        if not read:
+            continue
+        rows = read["evaluated_rows"]
+        read_ns = read["ms"] * 1e6 / rows
+        parts = [f"read limit {read_ns:.2f}"]
+        for c in copies:
+            copy = found.get(f"fillErrorBlock_copy/world:{world}/copy:{c}")
+            if copy:
+                ns = copy["ms"] * 1e6 / rows
+                parts.append(f"{copies[c]} {ns:.2f} ({ns / read_ns:.2f} x)")
+        print(f"  {mode:5s} {', '.join(parts)}")
     pairs = next(iter(found.values()))
     print(f"\n{int(pairs['evaluated_pairs'])} pairs whose spans meet, {int(pairs['evaluated_rows'])} rows in them, "
           f"{int(pairs['common_frames'])} frames in their common spans; ns/row counts the rows of both\n"

@@ -2,9 +2,10 @@
 //
 // The cores offer to stop only at points where stopping cannot change a
 // result they return, since no result is returned then: between two
-// searches of the solver, between two rows of the error block.  They offer
-// after about stopOfferWork units of work (one unit about one cost or frame
-// row read) since the last offer, counted from the sizes they work on, and
+// searches of the solver, between two rows of a band of the error block.
+// They offer after about stopOfferWork units of work (one unit about one
+// cost or frame row read) since the last offer, counted from the sizes they
+// work on, and
 // call the caller's function there; what the function does (read a clock,
 // look for a signal) is the caller's affair, but it must not touch what the
 // computation reads or writes.  A caller that passes no function (the

@@ -144,6 +144,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
   }
 
+  // The same assignment as pairs, in row order, from the copy calls take
+  // (the solving is the same code as above; what differs is the report and
+  // the step's own storage), each list exactly as long as the shorter side,
+  // so that a write past it is caught.
+  {
+    const auto most = static_cast<size_t>(std::min(rows, columns));
+    std::unique_ptr<int32_t[]> pairRows(new int32_t[most]);
+    std::unique_ptr<int32_t[]> pairColumns(new int32_t[most]);
+    int32_t pairCount = -1;
+    double pairsTotal = -1.0;
+    assignRectangularPairs(cost.get(), rows, columns, pairRows.get(), pairColumns.get(), &pairCount, &pairsTotal);
+    require(sameDouble(pairsTotal, expectedTotal), "total of the pairs differs from the plain path's");
+    require(pairCount >= 0 && static_cast<size_t>(pairCount) <= most, "pair count out of range");
+    int32_t k = 0;
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t j = 0; j < columns; ++j) {
+        if (expected[static_cast<size_t>(i + j * rows)] == 0.0) continue;
+        require(k < pairCount && pairRows[static_cast<size_t>(k)] == i && pairColumns[static_cast<size_t>(k)] == j,
+                "pairs differ from the plain path's assignment");
+        ++k;
+      }
+    require(k == pairCount, "more pairs than the plain path's assignment holds");
+  }
+
   std::vector<int32_t> perRow(static_cast<size_t>(rows), 0);
   std::vector<int32_t> perColumn(static_cast<size_t>(columns), 0);
   int32_t pairs = 0;

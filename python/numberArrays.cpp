@@ -224,7 +224,7 @@ void copyInTiles(const MatrixView& view, double* out) {
   }
 }
 
-// Storage of at least this size is obtained in whole huge pages.
+// The size of a huge page on x86-64 (and of the common one elsewhere).
 constexpr size_t hugePageBytes = size_t{2} << 20;
 
 }  // namespace
@@ -348,22 +348,21 @@ void copyColumnMajorPlain(const MatrixView& view, double* out) {
 
 CopyStorage obtainCopyStorage(size_t elements) {
   const size_t bytes = elements * sizeof(double);
-  void* storage = nullptr;
-  if (bytes >= hugePageBytes) {
-    // Whole huge pages: a large copy then takes a few page faults, whose
-    // pages the system clears at memory speed, rather than one per 4 KiB,
-    // and the tiles' writes, a column apart, miss the translation cache
-    // (TLB) far less.  Where the system offers no huge pages the advice
-    // changes nothing.
-    const size_t rounded = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
-    storage = std::aligned_alloc(hugePageBytes, rounded);
-#ifdef MADV_HUGEPAGE
-    if (storage != nullptr) madvise(storage, rounded, MADV_HUGEPAGE);
-#endif
-  } else {
-    storage = std::malloc(bytes > 0 ? bytes : 1);
-  }
+  void* storage = std::malloc(bytes > 0 ? bytes : 1);
   if (storage == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  // The whole huge pages inside the block are asked for as such: where the
+  // block is fresh from the system, a large copy then takes a few page
+  // faults, whose pages the system clears at memory speed, rather than one
+  // per 4 KiB, and the tiles' writes, a column apart, miss the translation
+  // cache (TLB) far less.  A block the allocator hands out again has its
+  // pages already and keeps them.  Where the system offers no huge pages the
+  // advice changes nothing.
+  const auto first = reinterpret_cast<uintptr_t>(storage);
+  const uintptr_t from = (first + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+  const uintptr_t to = (first + bytes) / hugePageBytes * hugePageBytes;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
   return CopyStorage(static_cast<double*>(storage));
 }
 

@@ -71,9 +71,9 @@ constexpr int64_t copyTileColumns = 32;
 // that copyColumnMajor is tested against.
 void copyColumnMajorPlain(const MatrixView& view, double* out);
 
-// Storage for a copy of `elements` doubles, left unfilled; large copies are
-// obtained in whole huge pages where the system offers them.  Throws
-// std::bad_alloc when there is none.
+// Storage for a copy of `elements` doubles, left unfilled; the huge pages
+// that fit inside a large one are asked for as such where the system offers
+// them.  Throws std::bad_alloc when there is none.
 struct CopyStorageRelease {
   void operator()(double* storage) const noexcept { std::free(storage); }
 };

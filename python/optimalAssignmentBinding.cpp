@@ -42,7 +42,9 @@ struct CostInput {
 
 // Runs the checks in order and refuses the call, or fills `cost`.
 // `resultBytes` is what the function obtains for its results beyond the
-// command's assignment matrix.
+// command's own storage (callStorageBytes), whose rows-by-columns block is
+// the assignment matrix, or, for the pairs, the copy into rows that a search
+// needs.
 void checkCall(const char* function, const py::args& positional, const py::kwargs& keywords,
                double (*resultBytes)(uint64_t rows, uint64_t columns), CostInput& cost) {
   Refusal refusal{};
@@ -87,26 +89,23 @@ void checkCall(const char* function, const py::args& positional, const py::kwarg
   cost.columns = static_cast<int32_t>(facts.columns);
 }
 
-// The rectangular step on the cost as it lies, or on its float64 copy.
-// Needs no GIL.  assignment must be zero-filled.  A stop leaves it with
-// nothing to be used.
-void solve(const CostInput& cost, const double* data, double* assignment, double* totalCost,
-           const StopRequest& stop) {
-  CopyStorage copy;  // left unfilled: every element is written
-  if (!cost.inPlace) {
-    copy = obtainCopyStorage(static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns));
-    copyColumnMajor(cost.view, copy.get());
-    data = copy.get();
-  }
-  assignRectangular(data, cost.rows, cost.columns, assignment, totalCost, stop);
+// The cost as it lies, or its float64 copy, made into `copy`.  Needs no GIL.
+const double* columnMajorCost(const CostInput& cost, CopyStorage& copy) {
+  if (cost.inPlace) return static_cast<const double*>(cost.array.data());
+  // Left unfilled: every element is written.
+  copy = obtainCopyStorage(static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns));
+  copyColumnMajor(cost.view, copy.get());
+  return copy.get();
 }
 
 double noResultBytes(uint64_t, uint64_t) { return 0.0; }
 
-// The column of each row and the two index arrays.
+// The rectangular step's two lists of pairs, min(rows, columns) entries
+// each.  The index arrays returned are made after the step has released its
+// own storage, which is larger.
 double pairsBytes(uint64_t rows, uint64_t columns) {
   const double pairs = static_cast<double>(rows < columns ? rows : columns);
-  return static_cast<double>(rows) * sizeof(int64_t) + 2.0 * pairs * sizeof(py::ssize_t);
+  return 2.0 * pairs * sizeof(int32_t);
 }
 
 }  // namespace
@@ -121,13 +120,13 @@ py::tuple optimalAssignmentCall(const py::args& positional, const py::kwargs& ke
   if (!assignment) throw py::error_already_set();
   double totalCost = 0.0;
   if (cost.rows > 0 && cost.columns > 0) {
-    const auto* data = static_cast<const double*>(cost.array.data());
     double* assignmentMatrix = assignment.mutable_data();
     SignalCheck signals{};
     const StopRequest stop = stopOnSignal(signals);
     try {
       py::gil_scoped_release released;
-      solve(cost, data, assignmentMatrix, &totalCost, stop);
+      CopyStorage copy;
+      assignRectangular(columnMajorCost(cost, copy), cost.rows, cost.columns, assignmentMatrix, &totalCost, stop);
     } catch (const ComputationStopped&) {
       throw py::error_already_set();  // what the signal's handler raised; the assignment is dropped
     }
@@ -138,40 +137,33 @@ py::tuple optimalAssignmentCall(const py::args& positional, const py::kwargs& ke
 py::tuple assignmentPairsCall(const py::args& positional, const py::kwargs& keywords) {
   CostInput cost{};
   checkCall("assignment_pairs", positional, keywords, pairsBytes, cost);
-  // For each row the column of its reported pair, or -1.
-  std::vector<int64_t> columnOfRow;
-  py::ssize_t pairs = 0;
+  // The pairs straight from the solver's mates, in row order: no 0/1 matrix.
+  std::vector<int32_t> pairRows;
+  std::vector<int32_t> pairColumns;
+  int32_t pairCount = 0;
   if (cost.rows > 0 && cost.columns > 0) {
-    const auto* data = static_cast<const double*>(cost.array.data());
     SignalCheck signals{};
     const StopRequest stop = stopOnSignal(signals);
     try {
       py::gil_scoped_release released;
-      const auto rows = static_cast<size_t>(cost.rows);
-      std::vector<double> assignment(rows * static_cast<size_t>(cost.columns), 0.0);
+      const auto most = static_cast<size_t>(cost.rows < cost.columns ? cost.rows : cost.columns);
+      pairRows.resize(most);
+      pairColumns.resize(most);
+      CopyStorage copy;
       double totalCost = 0.0;
-      solve(cost, data, assignment.data(), &totalCost, stop);
-      columnOfRow.assign(rows, -1);
-      for (int32_t j = 0; j < cost.columns; ++j) {
-        const double* column = assignment.data() + static_cast<size_t>(j) * rows;
-        for (size_t i = 0; i < rows; ++i)
-          if (column[i] == 1.0) columnOfRow[i] = j;
-      }
+      assignRectangularPairs(columnMajorCost(cost, copy), cost.rows, cost.columns, pairRows.data(),
+                             pairColumns.data(), &pairCount, &totalCost, stop);
     } catch (const ComputationStopped&) {
       throw py::error_already_set();  // what the signal's handler raised
     }
-    for (const int64_t j : columnOfRow) pairs += j >= 0 ? 1 : 0;
   }
-  py::array_t<py::ssize_t> rowIndices(pairs);
-  py::array_t<py::ssize_t> columnIndices(pairs);
+  py::array_t<py::ssize_t> rowIndices(pairCount);
+  py::array_t<py::ssize_t> columnIndices(pairCount);
   py::ssize_t* rowsOut = rowIndices.mutable_data();
   py::ssize_t* columnsOut = columnIndices.mutable_data();
-  py::ssize_t k = 0;
-  for (size_t i = 0; i < columnOfRow.size(); ++i) {
-    if (columnOfRow[i] < 0) continue;
-    rowsOut[k] = static_cast<py::ssize_t>(i);
-    columnsOut[k] = static_cast<py::ssize_t>(columnOfRow[i]);
-    ++k;
+  for (int32_t k = 0; k < pairCount; ++k) {
+    rowsOut[k] = pairRows[static_cast<size_t>(k)];
+    columnsOut[k] = pairColumns[static_cast<size_t>(k)];
   }
   return py::make_tuple(rowIndices, columnIndices);
 }

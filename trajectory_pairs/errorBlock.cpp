@@ -11,6 +11,13 @@
 
 namespace {
 
+// The bands of the second list (below): trajectories taken together until
+// what their pairs read of them reaches bandBytes, about what the
+// second-level cache holds beside the rest, or the band has bandColumns
+// (which keeps the streams of positions written few).
+constexpr std::size_t bandBytes = std::size_t{1} << 20;
+constexpr int32_t bandColumns = 128;
+
 // The frame tables of one list, all in two arrays obtained once per block:
 // hasTable[k] tells whether trajectory k got one (see frameTableLength).
 struct ListTables {
@@ -65,25 +72,46 @@ void fillErrorBlockUsing(FrameLoopInstructionSet isa, const double* const* traje
   buildTables(trajectoriesB, rowsB, countB, worldCoordinates, listB);
   const MissRule rule = missRule(threshold, worldCoordinates);
 
-  int64_t rowsOfB = 0;
-  for (int32_t b = 0; b < countB; ++b) rowsOfB += rowsB[b];
+  // Bands of columns: for each trajectory of the first list, the pairs it
+  // makes with a band of trajectories of the second list, whose tables stay
+  // in the cache while the first list's tables are read once per band
+  // rather than once per column; the elements of a band are written down
+  // its columns, a few streams of neighbouring positions.  Every storage
+  // request came before the first pair, and no pair reads what another
+  // wrote, so this order gives every element exactly what a in the outer
+  // loop would.  Positions are below countA * countB <= 2^31.
+  const auto planes = static_cast<std::size_t>(frameTablePlanes(worldCoordinates));
   int64_t workSinceOffer = 0;
-  for (int32_t a = 0; a < countA; ++a) {
-    int32_t p = a;
-    for (int32_t b = 0; b < countB; ++b) {
-      // Step to the next column only when there is one: after the last
-      // element the position would pass 2^31 - 1 for the largest blocks.
-      if (b > 0) p += countA;
-      if (listA.hasTable[static_cast<std::size_t>(a)] != 0 && listB.hasTable[static_cast<std::size_t>(b)] != 0)
-        computeWithFrameTables(isa, rowsA[a], listA.tables[static_cast<std::size_t>(a)], rowsB[b],
-                               listB.tables[static_cast<std::size_t>(b)], rule, pairCostBlock[p], missesBBlock[p],
-                               missesABlock[p]);
-      else
-        computeFused(trajectoriesA[a], rowsA[a], trajectoriesB[b], rowsB[b], threshold, worldCoordinates,
-                     pairCostBlock[p], missesBBlock[p], missesABlock[p]);
+  for (int32_t firstB = 0; firstB < countB;) {
+    int32_t endB = firstB;
+    std::size_t bytes = 0;
+    int64_t rowsOfBand = 0;
+    while (endB < countB && endB - firstB < bandColumns && bytes < bandBytes) {
+      const auto b = static_cast<std::size_t>(endB);
+      // A table's planes and presence bytes, or the trajectory's frames and
+      // the mode's columns, which the walk reads instead.
+      bytes += listB.hasTable[b] != 0
+                   ? static_cast<std::size_t>(listB.tables[b].stride) * (planes * sizeof(double) + 1)
+                   : static_cast<std::size_t>(rowsB[endB]) * (planes + 1) * sizeof(double);
+      rowsOfBand += rowsB[endB];
+      ++endB;
     }
-    // Between two rows of the block: the only place it offers to stop.
-    offerToStop(stop, workSinceOffer, int64_t{countB} * rowsA[a] + rowsOfB);
+    for (int32_t a = 0; a < countA; ++a) {
+      const bool aHasTable = listA.hasTable[static_cast<std::size_t>(a)] != 0;
+      for (int32_t b = firstB; b < endB; ++b) {
+        const std::size_t p = static_cast<std::size_t>(b) * static_cast<std::size_t>(countA) + static_cast<std::size_t>(a);
+        if (aHasTable && listB.hasTable[static_cast<std::size_t>(b)] != 0)
+          computeWithFrameTables(isa, rowsA[a], listA.tables[static_cast<std::size_t>(a)], rowsB[b],
+                                 listB.tables[static_cast<std::size_t>(b)], rule, pairCostBlock[p], missesBBlock[p],
+                                 missesABlock[p]);
+        else
+          computeFused(trajectoriesA[a], rowsA[a], trajectoriesB[b], rowsB[b], threshold, worldCoordinates,
+                       pairCostBlock[p], missesBBlock[p], missesABlock[p]);
+      }
+      // Between two rows of the band: the only place it offers to stop.
+      offerToStop(stop, workSinceOffer, int64_t{endB - firstB} * rowsA[a] + rowsOfBand);
+    }
+    firstB = endB;
   }
 }
 

@@ -27,20 +27,25 @@
 //    The world distance is the same from either side (a - b is exactly
 //    -(b - a)), and its root is compared by way of the squared distance and
 //    squaredDistanceBound, which gives the root's answer (distanceBound.cpp).
-//    The overlap ratio is formed from each side, as compute forms it, but the
-//    second division is made only when the two intersections differ in some
-//    lane: the intersections are +0.0 or more, or NaN, so equal ones are the
-//    same bits and give the same ratio.
+//    The overlap ratio is formed from each side, as compute forms it, unless
+//    neither table holds a NaN edge (FrameTable::edgesWithNaN): then A's
+//    ratio is B's too, bit for bit, and is formed once.  Without NaN,
+//    "partner < own ? partner : own" gives the lesser edge from either side,
+//    or on a tie the own one, which equals the other (the two can differ only
+//    as +0.0 and -0.0); likewise for the greater.  So both sides subtract
+//    equal values, and their differences are the same double, except that a
+//    zero may differ in sign, or are NaN on both sides (an infinity less
+//    itself); clipping turns every zero and NaN into +0.0, so the clipped
+//    overlaps have the same bits, and so do the products and quotients that
+//    follow (the sum of the two areas is the same in either order).
 //  - A frame that one of them lacks: compute counts it as a row without a
 //    partner, which missesOf settles from the number of paired rows.  Its
 //    lane must count nothing, and does: in world mode the missing side's
 //    coordinates are NaN, so the squared distance is NaN and never exceeds
 //    the bound.  In box mode the missing side's area is NaN, so the union is
 //    NaN and the ratio is NaN from both sides, and a NaN ratio never fails.
-//    (Its edges are +infinity so that such a lane does not call for the
-//    second division: every overlap is then an edge minus +infinity, or
-//    involves a NaN, so it is not greater than 0, and both intersections are
-//    +0.0.)
+//    (Its edges are +infinity rather than NaN, so that such lanes leave the
+//    single ratio above in force.)
 //  - Lanes past the end of the common span read the padding of the table
 //    whose span ends there, which belongs to no frame, so they too count
 //    nothing; and the presence bytes there are 0.
@@ -86,13 +91,6 @@ FRAME_LOOP Doubles splat(double x) {
 }
 
 template <typename Lanes>
-FRAME_LOOP bool anyLane(const Lanes& m) {
-  int64_t any = 0;
-  for (int32_t l = 0; l < static_cast<int32_t>(sizeof(Lanes) / sizeof(int64_t)); ++l) any |= m[l];
-  return any != 0;
-}
-
-template <typename Lanes>
 FRAME_LOOP int64_t sumOfLanes(const Lanes& v) {
   int64_t sum = 0;
   for (int32_t l = 0; l < static_cast<int32_t>(sizeof(Lanes) / sizeof(int64_t)); ++l) sum += v[l];
@@ -134,38 +132,35 @@ FRAME_LOOP Doubles clippedOverlap(const Doubles& ownLow, const Doubles& ownHigh,
   return overlap > zero ? overlap : zero;
 }
 
-// The overlap ratio from each side, each failing where it is below the
-// threshold: adds -1 to failingA and to failingB in the lanes where A's and
-// B's fail.
+// The overlap ratio of the own boxes against the partner's, as
+// computeDistances forms it from the own side, fails where it is below the
+// threshold: adds -1 to failing in those lanes.
 template <typename Doubles>
-FRAME_LOOP void countBoxFailures(const double* a, int64_t strideA, const double* b, int64_t strideB,
-                                 const Doubles& threshold, LanesOf<Doubles>& failingA,
-                                 LanesOf<Doubles>& failingB) {
-  const Doubles leftA = load<Doubles>(a + boxLeftPlane * strideA);
-  const Doubles topA = load<Doubles>(a + boxTopPlane * strideA);
-  const Doubles rightA = load<Doubles>(a + boxRightPlane * strideA);
-  const Doubles bottomA = load<Doubles>(a + boxBottomPlane * strideA);
-  const Doubles leftB = load<Doubles>(b + boxLeftPlane * strideB);
-  const Doubles topB = load<Doubles>(b + boxTopPlane * strideB);
-  const Doubles rightB = load<Doubles>(b + boxRightPlane * strideB);
-  const Doubles bottomB = load<Doubles>(b + boxBottomPlane * strideB);
-  const Doubles areas = load<Doubles>(a + boxAreaPlane * strideA) + load<Doubles>(b + boxAreaPlane * strideB);
-
-  const Doubles intersectionA =
-      clippedOverlap(topA, bottomA, topB, bottomB) * clippedOverlap(leftA, rightA, leftB, rightB);
-  const Doubles intersectionB =
-      clippedOverlap(topB, bottomB, topA, bottomA) * clippedOverlap(leftB, rightB, leftA, rightA);
-  const LanesOf<Doubles> failsA = intersectionA / (areas - intersectionA) < threshold;
-  failingA += failsA;
-  if (anyLane(intersectionA != intersectionB))
-    failingB += intersectionB / (areas - intersectionB) < threshold;
-  else
-    failingB += failsA;
+FRAME_LOOP void countRatioFailures(const double* own, int64_t ownStride, const double* partner, int64_t partnerStride,
+                                   const Doubles& threshold, LanesOf<Doubles>& failing) {
+  const Doubles ownLeft = load<Doubles>(own + boxLeftPlane * ownStride);
+  const Doubles ownTop = load<Doubles>(own + boxTopPlane * ownStride);
+  const Doubles ownRight = load<Doubles>(own + boxRightPlane * ownStride);
+  const Doubles ownBottom = load<Doubles>(own + boxBottomPlane * ownStride);
+  const Doubles partnerLeft = load<Doubles>(partner + boxLeftPlane * partnerStride);
+  const Doubles partnerTop = load<Doubles>(partner + boxTopPlane * partnerStride);
+  const Doubles partnerRight = load<Doubles>(partner + boxRightPlane * partnerStride);
+  const Doubles partnerBottom = load<Doubles>(partner + boxBottomPlane * partnerStride);
+  const Doubles areas =
+      load<Doubles>(own + boxAreaPlane * ownStride) + load<Doubles>(partner + boxAreaPlane * partnerStride);
+  const Doubles intersection = clippedOverlap(ownTop, ownBottom, partnerTop, partnerBottom) *
+                               clippedOverlap(ownLeft, ownRight, partnerLeft, partnerRight);
+  failing += intersection / (areas - intersection) < threshold;
 }
+
+// How the lanes measure a frame: the world distance, the overlap ratio from
+// A's side standing for both (no NaN edge in either table), or the ratio
+// from each side.
+enum class Measure { world, oneRatio, twoRatios };
 
 // The frames firstFrame to firstFrame + frames - 1, which both spans cover,
 // a block at a time, and within a block one vector after the other.
-template <bool worldCoordinates, typename Doubles>
+template <Measure measure, typename Doubles>
 FRAME_LOOP void countCommonFrames(const FrameTable& a, const FrameTable& b, int32_t firstFrame, int64_t frames,
                                   const MissRule& rule, SideCounts& sideA, SideCounts& sideB) {
   constexpr int32_t width = widthOf<Doubles>;
@@ -176,22 +171,26 @@ FRAME_LOOP void countCommonFrames(const FrameTable& a, const FrameTable& b, int3
   const double* valuesB = b.values + offsetB;
   const uint8_t* presentA = a.present + offsetA;
   const uint8_t* presentB = b.present + offsetB;
-  const Doubles bound = splat<Doubles>(worldCoordinates ? rule.squaredBound : rule.threshold);
+  const Doubles bound = splat<Doubles>(measure == Measure::world ? rule.squaredBound : rule.threshold);
   int64_t paired = 0;
   LanesOf<Doubles> failingA = {};
   LanesOf<Doubles> failingB = {};
   for (int64_t f = 0; f < frames; f += frameTableBlock) {
     paired += framesInBoth(presentA + f, presentB + f);
     for (int32_t k = 0; k < frameTableBlock; k += width) {
-      if (worldCoordinates)
-        countWorldFailures(valuesA + f + k, a.stride, valuesB + f + k, b.stride, bound, failingA);
-      else
-        countBoxFailures(valuesA + f + k, a.stride, valuesB + f + k, b.stride, bound, failingA, failingB);
+      const double* atA = valuesA + f + k;
+      const double* atB = valuesB + f + k;
+      if (measure == Measure::world) {
+        countWorldFailures(atA, a.stride, atB, b.stride, bound, failingA);
+      } else {
+        countRatioFailures(atA, a.stride, atB, b.stride, bound, failingA);
+        if (measure == Measure::twoRatios) countRatioFailures(atB, b.stride, atA, a.stride, bound, failingB);
+      }
     }
   }
   // The lanes hold minus the number of failures.
   sideA = {paired, -sumOfLanes(failingA)};
-  sideB = {paired, -sumOfLanes(worldCoordinates ? failingA : failingB)};
+  sideB = {paired, -sumOfLanes(measure == Measure::twoRatios ? failingB : failingA)};
 }
 
 // One copy of the loop per instruction set, with its vector type.
@@ -200,9 +199,11 @@ FRAME_LOOP void countCommonFrames(const FrameTable& a, const FrameTable& b, int3
                                         int64_t frames, const MissRule& rule, SideCounts& sideA,                 \
                                         SideCounts& sideB) {                                                     \
     if (rule.worldCoordinates)                                                                                   \
-      countCommonFrames<true, Doubles>(a, b, firstFrame, frames, rule, sideA, sideB);                            \
+      countCommonFrames<Measure::world, Doubles>(a, b, firstFrame, frames, rule, sideA, sideB);                  \
+    else if (!a.edgesWithNaN && !b.edgesWithNaN)                                                                 \
+      countCommonFrames<Measure::oneRatio, Doubles>(a, b, firstFrame, frames, rule, sideA, sideB);               \
     else                                                                                                         \
-      countCommonFrames<false, Doubles>(a, b, firstFrame, frames, rule, sideA, sideB);                           \
+      countCommonFrames<Measure::twoRatios, Doubles>(a, b, firstFrame, frames, rule, sideA, sideB);              \
   }
 
 #if FRAME_LOOP_DISPATCH

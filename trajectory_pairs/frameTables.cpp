@@ -53,6 +53,7 @@ void fillFrameTable(const double* trajectory, int32_t rows, bool worldCoordinate
   table.stride = frameTableStride(static_cast<int64_t>(table.lastFrame) - table.firstFrame + 1);
   table.values = values;
   table.present = present;
+  table.edgesWithNaN = false;
   const int64_t stride = table.stride;
 
   // Every entry is written once, in order: the frames the rows skip and the
@@ -73,11 +74,15 @@ void fillFrameTable(const double* trajectory, int32_t rows, bool worldCoordinate
       const double top = trajectory[3 * n + r];
       const double width = trajectory[4 * n + r];
       const double height = trajectory[5 * n + r];
+      const double right = left + width;
+      const double bottom = top + height;
       values[boxLeftPlane * stride + f] = left;
       values[boxTopPlane * stride + f] = top;
-      values[boxRightPlane * stride + f] = left + width;
-      values[boxBottomPlane * stride + f] = top + height;
+      values[boxRightPlane * stride + f] = right;
+      values[boxBottomPlane * stride + f] = bottom;
       values[boxAreaPlane * stride + f] = width * height;
+      table.edgesWithNaN = table.edgesWithNaN || std::isnan(left) || std::isnan(top) || std::isnan(right) ||
+                           std::isnan(bottom);
     }
   }
   markMissing(values, present, stride, worldCoordinates, next, stride);

@@ -29,6 +29,11 @@ struct FrameTable {
   int64_t stride;
   int32_t firstFrame;
   int32_t lastFrame;
+  // Box mode: whether some row's left, top, right or bottom edge is NaN (a
+  // NaN among those columns, or an infinite edge plus the opposite infinite
+  // extent).  Without one in either table, the overlap of two boxes is the
+  // same from both sides (frameTableEvaluation.cpp).  False in world mode.
+  bool edgesWithNaN;
 };
 
 // Frames the frame loop takes at a time, and the entries after the span that

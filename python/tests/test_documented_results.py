@@ -7,7 +7,7 @@ import pytest
 from scipy.optimize import linear_sum_assignment
 
 import trajeval
-from support import assert_same_bits, noisy_lists, trajectory
+from support import assert_same_bits, bits, noisy_lists, trajectory
 
 PADDING_COST = 1e8
 
@@ -79,6 +79,31 @@ def test_assignment_pairs_agree_with_scipy():
             assert column_indices.tolist() == expected_columns.tolist()
             _, total = trajeval.optimal_assignment(cost)
             assert total == sum_in_order(cost[row_indices, column_indices])
+
+
+def test_assignment_pairs_are_the_nonzeros_of_optimal_assignment_on_every_shape_kind():
+    # Wide, tall and square; one row or column; more than 64 rows (the set-up
+    # by tiles of rows); reals, whole numbers (ties), the padding cost 1e8
+    # and NaN among the costs; and wide ones the greedy start pairs whole.
+    generator = np.random.default_rng(23)
+    shapes = [(1, 500), (500, 1), (3, 2000), (50, 2000), (130, 400), (400, 130), (200, 200), (7, 7)]
+    for rows, columns in shapes:
+        for kind in ("reals", "whole numbers", "padding cost", "NaN"):
+            if kind == "whole numbers":
+                cost = generator.integers(0, 10, size=(rows, columns)).astype(np.float64)
+            else:
+                cost = generator.random((rows, columns))
+            if kind == "padding cost":
+                cost[generator.random((rows, columns)) < 0.3] = PADDING_COST
+            if kind == "NaN":
+                cost[generator.integers(0, rows), generator.integers(0, columns)] = np.nan
+            cost = np.asfortranarray(cost)
+            assignment, total = trajeval.optimal_assignment(cost)
+            row_indices, column_indices = trajeval.assignment_pairs(cost)
+            expected_rows, expected_columns = np.nonzero(assignment)
+            assert row_indices.tolist() == expected_rows.tolist(), (rows, columns, kind)
+            assert column_indices.tolist() == expected_columns.tolist(), (rows, columns, kind)
+            assert bits(sum_in_order(cost[row_indices, column_indices])) == bits(total), (rows, columns, kind)
 
 
 def sum_in_order(values):

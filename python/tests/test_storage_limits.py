@@ -95,7 +95,8 @@ def test_only_copies_count_beyond_the_commands_own_storage(refusals):
     cost_copy = 3000 * 2000 * 8
     assert needed_bytes(refusals["c order"][1]) - fortran == cost_copy
     assert needed_bytes(refusals["int32"][1]) - fortran == cost_copy
-    # assignment_pairs: the column of each row and two index arrays of 2000.
-    assert needed_bytes(refusals["pairs"][1]) - fortran == 3000 * 8 + 2 * 2000 * 8
+    # assignment_pairs: in place of the assignment matrix, a block of the same
+    # size for the copy into rows, and two lists of 2000 pairs (32-bit).
+    assert needed_bytes(refusals["pairs"][1]) - fortran == 2 * 2000 * 4
     trajectory_copies = 2000 * 10 * 9 * 8
     assert needed_bytes(refusals["block c order"][1]) - needed_bytes(refusals["block fortran"][1]) == trajectory_copies

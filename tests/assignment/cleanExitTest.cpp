@@ -1,11 +1,12 @@
 // Every copy of the solver's passes that this processor runs (and the
 // test-only copy) returns with the upper halves of the vector registers in
-// their initial state, through the rectangular step of every shape and the
-// square interface, on every kind of matrix, with every shortcut and with
-// none: a copy that leaves them in use slows every later SSE instruction
-// of its caller.  The state is read as soon as the call returns.
+// their initial state, through the rectangular step of every shape (as a 0/1
+// matrix and as pairs) and the square interface, on every kind of matrix,
+// with every shortcut and with none: a copy that leaves them in use slows
+// every later SSE instruction of its caller.  The state is read as soon as the call returns.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -52,6 +53,16 @@ TEST_F(SolverCleanExit, RectangularStepOfEveryShapeAndKind) {
           assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total);
           const uint64_t left = vectorstate::upperHalvesInUse();
           EXPECT_EQ(left, 0u) << "left in use: " << vectorstate::describeUpperHalves(left);
+
+          // The same step reporting its pairs as index lists.
+          const auto most = static_cast<std::size_t>(rows < columns ? rows : columns);
+          std::vector<int32_t> pairRows(most), pairColumns(most);
+          int32_t pairCount = 0;
+          vectorstate::clearUpperHalves();
+          assignRectangularPairsWith(settings, cost.data(), rows, columns, pairRows.data(), pairColumns.data(),
+                                     &pairCount, &total);
+          const uint64_t leftByPairs = vectorstate::upperHalvesInUse();
+          EXPECT_EQ(leftByPairs, 0u) << "pairs left in use: " << vectorstate::describeUpperHalves(leftByPairs);
         }
       }
     }

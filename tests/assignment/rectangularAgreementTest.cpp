@@ -2,7 +2,8 @@
 // cell and solved step by step, assignment/plainMethod.cpp), bit
 // for bit: the assignment matrix and the total, for every copy of the
 // solver's passes that this processor runs, on wide, tall and square shapes
-// and every kind of cost in costKinds.h.
+// and every kind of cost in costKinds.h.  assignRectangularPairs must report
+// the pairs of that matrix in row order, with the same total.
 
 #include <gtest/gtest.h>
 

@@ -175,7 +175,7 @@ TEST(ColumnMajorCopy, PlainCopyReadsElementsWhereTheyLie) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(out[k], expected[k]) << k;
 }
 
-// Small and large requests (the large ones in huge pages) give storage for
+// Small and large requests (the large ones partly in huge pages) give storage for
 // every element asked for; the sanitizer build sees any shortfall.
 TEST(ColumnMajorCopy, StorageHoldsEveryElementAskedFor) {
   for (const size_t elements : {size_t{1}, size_t{1000}, (size_t{2} << 20) / sizeof(double) + 1, size_t{3} << 20}) {

@@ -95,6 +95,13 @@ std::vector<double> scatteredBlock(int32_t rows, int32_t columns) {
   return cost;
 }
 
+// Zero on the diagonal, 1 elsewhere: the greedy start pairs every row.
+std::vector<double> diagonalBlock(int32_t rows, int32_t columns) {
+  std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 1.0);
+  for (int32_t i = 0; i < rows && i < columns; ++i) cost[static_cast<std::size_t>(i + i * rows)] = 0.0;
+  return cost;
+}
+
 TEST(SolverOutOfMemory, EveryFailedRequestReleasesAllWorkingStorage) {
   const std::vector<std::pair<const char*, CostMatrix>> cases = {
       {"n = 1", {{4}}},
@@ -155,6 +162,9 @@ TEST(RectangularOutOfMemory, EveryFailedRequestLeavesTheOutputsUntouched) {
       {"tall, searches on reals in groups", 600, 50, scatteredBlock(600, 50)},
       {"tall, one column, compact summaries", 900, 1, scatteredBlock(900, 1)},
       {"square, searches on whole numbers", 66, 66, blockWithSharedMinimum(66, 66, true)},
+      // More than one tile of rows, and the greedy start pairs every row:
+      // the pairs then take the tiles' bounds into storage of their own.
+      {"wide, 100 rows, no search", 100, 120, diagonalBlock(100, 120)},
       // From 4 MiB on the copy into rows takes a block of its own, on huge
       // pages.
       {"wide, 4.2 MB, the copy in a block of its own", 64, 8200, blockWithSharedMinimum(64, 8200, false)},
@@ -181,6 +191,45 @@ TEST(RectangularOutOfMemory, EveryFailedRequestLeavesTheOutputsUntouched) {
         });
     EXPECT_GT(failures, 0);
     EXPECT_EQ(assignment, expected);
+    EXPECT_EQ(total, expectedTotal);
+
+    // The same as pairs, whose storage for the set-up's bounds and the copy
+    // into rows is the step's own.
+    const auto most = static_cast<size_t>(std::min(c.rows, c.columns));
+    std::vector<int32_t> pairRows(most, -1);
+    std::vector<int32_t> pairColumns(most, -1);
+    int32_t pairCount = -1;
+    const long pairFailures = failEachRequest(
+        [&] {
+          std::fill(pairRows.begin(), pairRows.end(), -1);
+          std::fill(pairColumns.begin(), pairColumns.end(), -1);
+          pairCount = -1;
+          total = -1.0;
+        },
+        [&] {
+          assignRectangularPairs(c.cost.data(), c.rows, c.columns, pairRows.data(), pairColumns.data(), &pairCount,
+                                 &total);
+        },
+        [&] {
+          EXPECT_EQ(failingallocator::tally().outstanding, 0);
+          EXPECT_EQ(pairRows, std::vector<int32_t>(most, -1));
+          EXPECT_EQ(pairColumns, std::vector<int32_t>(most, -1));
+          EXPECT_EQ(pairCount, -1);
+          EXPECT_EQ(total, -1.0);
+        });
+    EXPECT_GT(pairFailures, 0);
+    int32_t reported = 0;
+    for (int32_t j = 0; j < c.columns; ++j)
+      for (int32_t i = 0; i < c.rows; ++i)
+        if (expected[static_cast<size_t>(i + j * c.rows)] != 0.0) ++reported;
+    ASSERT_EQ(pairCount, reported);
+    for (int32_t k = 0; k < pairCount; ++k) {
+      const auto at = static_cast<size_t>(k);
+      EXPECT_EQ(expected[static_cast<size_t>(pairRows[at] + pairColumns[at] * c.rows)], 1.0);
+      if (k > 0) {
+        EXPECT_LT(pairRows[at - 1], pairRows[at]);
+      }
+    }
     EXPECT_EQ(total, expectedTotal);
   }
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "frameTableSupport.h"
+#include "pairEvaluation.h"
 #include "trajectoryMatrix.h"
 
 namespace {
@@ -90,6 +94,73 @@ TEST(FillErrorBlock, TrajectoriesWithoutRows) {
   EXPECT_EQ(missesA[1], 0.0);
   EXPECT_EQ(missesB[1], 2.0);
   EXPECT_EQ(pairCost[1], 2.0);
+}
+
+// Blocks wider than the bands the filler takes them in, by the number of
+// columns (many short trajectories) and by what the band's tables hold (a
+// few long ones), with trajectories that get no table (frames out of order)
+// among them: every element, with every copy of the frame loop, is compute's
+// for its pair, bit for bit, and nothing past the blocks is written.
+TEST(FillErrorBlock, BlocksWiderThanABandHoldComputesResults) {
+  std::mt19937 random(31u);
+  std::uniform_int_distribution<int> start(0, 400);
+  std::uniform_real_distribution<double> jitter(-0.6, 0.6);
+  const auto randomTrajectory = [&](int frames) {
+    std::vector<FrameRow> rows;
+    const int first = start(random);
+    for (int k = 0; k < frames; ++k)
+      rows.push_back({static_cast<double>(first + k), 10 + jitter(random), 20 + jitter(random), 4 + jitter(random),
+                      6 + jitter(random), jitter(random), jitter(random)});
+    // One in seven with two frames swapped: no frame table, the walk instead.
+    if (frames > 2 && std::uniform_int_distribution<int>(0, 6)(random) == 0) std::swap(rows[1].frame, rows[2].frame);
+    return trajectoryMatrix(rows);
+  };
+  struct Shape {
+    int countA, countB, frames;
+  };
+  for (const Shape shape : {Shape{7, 300, 20}, Shape{5, 40, 4000}})
+    for (const bool world : {false, true}) {
+      SCOPED_TRACE(std::to_string(shape.countA) + " by " + std::to_string(shape.countB) + ", " +
+                   std::to_string(shape.frames) + " frames, " + (world ? "world" : "box"));
+      std::vector<std::vector<double>> a, b;
+      for (int k = 0; k < shape.countA; ++k) a.push_back(randomTrajectory(shape.frames));
+      for (int k = 0; k < shape.countB; ++k) b.push_back(randomTrajectory(shape.frames / 2 + k % 3));
+      std::vector<const double*> dataA, dataB;
+      std::vector<int32_t> rowsA, rowsB;
+      for (const auto& t : a) {
+        dataA.push_back(t.data());
+        rowsA.push_back(static_cast<int32_t>(t.size() / 8));
+      }
+      for (const auto& t : b) {
+        dataB.push_back(t.data());
+        rowsB.push_back(static_cast<int32_t>(t.size() / 8));
+      }
+      const double threshold = world ? 0.5 : 0.8;
+      const auto cells = static_cast<std::size_t>(shape.countA) * static_cast<std::size_t>(shape.countB);
+      std::vector<double> expected(3 * cells);
+      for (int j = 0; j < shape.countB; ++j)
+        for (int i = 0; i < shape.countA; ++i) {
+          const std::size_t p = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * shape.countA;
+          compute(dataA[i], dataB[j], &rowsA[i], &rowsB[j], threshold, world, expected[p], expected[cells + p],
+                  expected[2 * cells + p]);
+        }
+      for (const FrameLoopInstructionSet isa : runningCopies()) {
+        SCOPED_TRACE(copyName(isa));
+        // One spare element past each block.
+        std::vector<double> blocks(3 * (cells + 1), unwritten);
+        double* pairCost = blocks.data();
+        double* missesB = pairCost + cells + 1;
+        double* missesA = missesB + cells + 1;
+        fillErrorBlockUsing(isa, dataA.data(), rowsA.data(), shape.countA, dataB.data(), rowsB.data(), shape.countB,
+                            threshold, world, pairCost, missesB, missesA);
+        EXPECT_EQ(std::memcmp(pairCost, expected.data(), cells * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(missesB, expected.data() + cells, cells * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(missesA, expected.data() + 2 * cells, cells * sizeof(double)), 0);
+        EXPECT_EQ(pairCost[cells], unwritten);
+        EXPECT_EQ(missesB[cells], unwritten);
+        EXPECT_EQ(missesA[cells], unwritten);
+      }
+    }
 }
 
 }  // namespace

@@ -145,12 +145,24 @@ std::vector<double> framesWithGaps(int first, int count, std::mt19937& random) {
   return frames;
 }
 
+// Box-mode pairs by how the loop measures them: from A's side alone (no NaN
+// edge in either table) or from each side; both must come up.
+struct RatioPaths {
+  int oneRatio = 0;
+  int twoRatios = 0;
+  void count(const TablePair& pair) {
+    if (pair.world) return;
+    ++(pair.tableA.table.edgesWithNaN || pair.tableB.table.edgesWithNaN ? twoRatios : oneRatio);
+  }
+};
+
 // Every common span from 1 to 40 frames, B starting at every offset against
 // A from before A's first frame to its last, so that the span starts at every
 // position within a block of either table.
 TEST(FrameLoopAgreement, EverySpanLengthAndOffset) {
   std::mt19937 random(8u);
   int pairs = 0;
+  RatioPaths paths;
   for (int lengthA = 1; lengthA <= 40; ++lengthA)
     for (int lengthB = 1; lengthB <= 40; lengthB += 3)
       for (int startB = -lengthB + 1; startB < lengthA; startB += 1 + lengthA / 9) {
@@ -161,10 +173,13 @@ TEST(FrameLoopAgreement, EverySpanLengthAndOffset) {
                        ", B frames " + std::to_string(startB) + " to " + std::to_string(startB + lengthB - 1));
           const TablePair pair(a, b, world);
           for (const double threshold : thresholdsFor(a, b, world, random)) expectEveryCopyAgrees(pair, threshold);
+          paths.count(pair);
           ++pairs;
         }
       }
   EXPECT_GT(pairs, 5000);
+  EXPECT_GT(paths.oneRatio, 500);
+  EXPECT_GT(paths.twoRatios, 500);
 }
 
 // Longer trajectories, around multiples of 8 rows, with gaps in the frames,
@@ -177,6 +192,7 @@ TEST(FrameLoopAgreement, GapsAndLengthsAroundMultiplesOfEight) {
     for (int d = -2; d <= 2; ++d) lengths.push_back(multiple + d);
   std::uniform_int_distribution<int> start(-20, 60);
   int spansMiss = 0;
+  RatioPaths paths;
   for (const int lengthA : lengths)
     for (int round = 0; round < 12; ++round) {
       const int lengthB = lengths[std::uniform_int_distribution<std::size_t>(0, lengths.size() - 1)(random)];
@@ -190,9 +206,12 @@ TEST(FrameLoopAgreement, GapsAndLengthsAroundMultiplesOfEight) {
                      std::to_string(lengthB) + " rows, round " + std::to_string(round));
         const TablePair pair(a, b, world);
         for (const double threshold : thresholdsFor(a, b, world, random)) expectEveryCopyAgrees(pair, threshold);
+        paths.count(pair);
       }
     }
   EXPECT_GT(spansMiss, 20) << "pairs whose spans do not meet must come up too";
+  EXPECT_GT(paths.oneRatio, 50);
+  EXPECT_GT(paths.twoRatios, 50);
 }
 
 // Sixteen frames, 0 to 15, all at the world position (0, 0) with the box

@@ -138,6 +138,44 @@ TEST(FrameTables, BoxPlanesHoldEdgesAndAreasFormedAsTheMeasureFormsThem) {
   EXPECT_EQ(plane(boxAreaPlane)[4], -infinity);
 }
 
+// Whether a box table holds a NaN edge: one among the left and top columns,
+// or a right or bottom edge that comes out NaN (an infinite edge plus the
+// opposite infinite extent).  A NaN width alone makes the right edge NaN; a
+// NaN in the world columns, or an infinite edge, or a NaN area from an
+// infinite extent times zero is no NaN edge.  World tables never have one.
+TEST(FrameTables, BoxTablesTellWhetherAnEdgeIsNaN) {
+  struct Case {
+    const char* name;
+    FrameRow row;
+    bool edgeWithNaN;
+  };
+  const Case cases[] = {
+      {"plain", {1, 10, 20, 5, 6, notANumber, notANumber}, false},
+      {"infinite edge and extent", {1, infinity, -infinity, infinity, 0, 0, 0}, false},
+      {"NaN left", {1, notANumber, 20, 5, 6, 0, 0}, true},
+      {"NaN top", {1, 10, notANumber, 5, 6, 0, 0}, true},
+      {"NaN width", {1, 10, 20, notANumber, 6, 0, 0}, true},
+      {"NaN height", {1, 10, 20, 5, notANumber, 0, 0}, true},
+      {"infinite left, opposite width", {1, infinity, 20, -infinity, 6, 0, 0}, true},
+      {"infinite top, opposite height", {1, 10, -infinity, 5, infinity, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The row in question between two plain ones, in both modes.
+    const FrameRow plain{0, 1, 2, 3, 4, 5, 6};
+    FrameRow row = c.row;
+    FrameRow last = plain;
+    last.frame = 3;
+    const std::vector<double> trajectory = trajectoryMatrix({plain, row, last});
+    OwnedTable box;
+    buildTable(trajectory, 3, false, box);
+    EXPECT_EQ(box.table.edgesWithNaN, c.edgeWithNaN);
+    OwnedTable world;
+    buildTable(trajectory, 3, true, world);
+    EXPECT_FALSE(world.table.edgesWithNaN);
+  }
+}
+
 TEST(FrameTables, NegativeZeroFrameIsFrameZero) {
   const std::vector<double> trajectory = trajectoryAt({-0.0, 2});
   OwnedTable owned;
