@@ -8,6 +8,9 @@
 #include "search/blockSetup.h"
 #include "search/copyEntries.h"
 #include "search/shortcutState.h"
+#include "search/tallSolver/exactSearches.h"
+#include "search/tallSolver/finiteSearches.h"
+#include "search/tallSolver/singleColumnSearches.h"
 #include "search/tallSolver/tallSolver.h"
 #include "workingBlock.h"
 
@@ -30,9 +33,11 @@
 //     once from memory (and what of it the second look needs) and obtains
 //     only the potentials and the two index arrays.
 //  3. The searches on the copy, with its padding implicit: with the shortcut
-//     tallSolver those of the tall solver (search/tallSolver/) for the
-//     matrices it takes, then, for the rows it leaves, the general searches
+//     tallSolver those of the tall solver (search/tallSolver/) for a tall
+//     matrix, then, for the rows it leaves, the general searches
 //     (search/searchLoop.h); then a small assignment matrix is cleared again.
+//     The tall solver's exact searches (small whole numbers) and those of
+//     one real column read the block in place, without the copy.
 //  4. The report reads the block in place and writes the pairs' 1.0 into the
 //     assignment matrix.  A large one is written nowhere else but in the
 //     set-up's bounds, cleared at once: a caller's zeros are often pages the
@@ -43,9 +48,13 @@
 // setupTiles, two doubles and an integer per tile (released before anything
 // else is obtained); then, only when a search runs, pathCost, predecessor and
 // settled (n each), the searches' own block (at most an eighth of the
-// matrix; search/arena.h), for the tall solver its own storage
-// (tallStorageBytes), and, for a matrix of at least 4 MiB, the copy into
-// rows (the matrix's size).  When the pairs are reported as index lists
+// matrix; search/arena.h), and, for a matrix of at least 4 MiB, the copy
+// into rows (the matrix's size).  A tall matrix obtains, in place of these,
+// the tall solver's own storage (a few entries per real column, room for a
+// padding column per row in a list and a byte per row), and the arrays
+// above and the grouped searches' storage only when its first searches stop;
+// a failure then clears a copy in the assignment matrix away before it goes
+// on.  When the pairs are reported as index lists
 // there is no assignment matrix: the tiles' bounds then get storage of their
 // own, released before anything else is obtained, and the copy into rows
 // always has a block of its own.  All of it is released on return, normal or
@@ -54,6 +63,22 @@
 // the outputs as the caller made them.
 
 namespace {
+
+// When the tall solver's searches of finite costs stop, its grouped searches
+// take the state of a matrix with at most this many real columns, and the
+// general searches that of a wider one.  Measured in one process (uniform
+// costs): with 4 to 32 real columns the grouped searches, handing the state
+// back, are 3 to 10 times faster than the general searches; with 50 to 200
+// the general searches are 1.3 to 15 times faster.
+constexpr int32_t groupedColumnsMost = 32;
+
+// The tall solver's searches of finite costs take matrices of costs that are
+// not all small whole numbers with at most this many real columns; wider
+// ones go to the general searches, which are faster there (measured in one
+// process on uniform costs: 3000 x 100 and 2000 x 200 about 1.5 to 2 times,
+// 5000 x 500 about 4 times, where each search selects most real columns at
+// the padding level, as the method must when the level's ties may round).
+constexpr int32_t finiteColumnsMost = 64;
 
 // Where solveAndReport puts the reported pairs: into the caller's
 // zero-filled 0/1 matrix, which is also the set-up's and (when small) the
@@ -108,42 +133,87 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
   else
     ownTileStorage.reset();
 
-  if (pairedCount < n) {
-    // Everything the searches use is obtained first: from the copy on,
-    // nothing can fail.  The searches' own block is obtained for the
-    // shortcuts of whole numbers or of other costs, whichever take more;
-    // untouched, it costs no memory.
-    std::vector<double> pathCost(size, 0.0);
-    std::vector<int32_t> predecessor(size, 0);
-    std::vector<int32_t> settled(size, 0);
-    const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    // The costs copied into rows.  A matrix of at least hugePagesFromBytes
-    // has them in a block of its own, on huge pages where the system offers
-    // them, and the assignment matrix keeps the caller's zeros: a large one
-    // is often made of pages the system has not handed out yet, which the
-    // copy would fault in one by one and the call would have to clear again.
-    // A smaller matrix takes the copy itself, in the cache, and is cleared
-    // again before the pairs are written: a block of its own would cost more
-    // (the allocator tends to give freed blocks of this size back to the
-    // system, and the next call faults their pages in again).  Without a
-    // matrix the copy always has a block of its own, every entry written
-    // before it is read.
-    const bool copyOfItsOwn = assignmentMatrix == nullptr || cells * sizeof(double) >= hugePagesFromBytes;
-    const WorkingBlock rowsBlock =
-        copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
-    double* rowMajor = copyOfItsOwn ? static_cast<double*>(rowsBlock.get()) : assignmentMatrix;
-    const CostRows costRows = blockCostRows(rowMajor, rows, columns);
-    const std::size_t bytes =
-        std::max(searching::searchStorageBytes(searching::shapeOf(costRows, true), settings.shortcuts),
-                 searching::searchStorageBytes(searching::shapeOf(costRows, false), settings.shortcuts));
-    const searching::SearchStorage storage = searching::obtainSearchStorage(bytes);
-    const bool tall = rows > columns && settings.shortcuts.has(Shortcut::tallSolver) &&
-                      (settings.tall.everyTallShape || tallSolverTakes(rows, columns));
-    TallStorage tallStorage = tall ? obtainTallStorage(rows, columns) : TallStorage{};
-    const bool wholeNumbers = copy.copyBlockToRows(cost, rows, columns, rowMajor);
-    int32_t paired = pairedCount;
-    Shortcuts generalShortcuts = settings.shortcuts;
-    if (tall) {
+  const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  // Tall matrices take the tall solver (search/tallSolver/, the shortcut
+  // tallSolver).  Small whole numbers: its exact searches, which read the
+  // block in place and need only a few entries per real column (no copy, and
+  // the assignment matrix keeps its zeros).  Other costs: its searches of
+  // finite costs while they can (one real column has its own, in place; more
+  // read the copy into rows), then its grouped searches (for fewer real
+  // columns), which give the state back when every padding column has one
+  // potential again, and the general searches take what is left.  With
+  // TallTuning::groupedFromTheStart the grouped searches take every tall
+  // matrix from the start.
+  const bool tallSolver = rows > columns && settings.shortcuts.has(Shortcut::tallSolver);
+  const bool groupedOnly = tallSolver && settings.tall.groupedFromTheStart;
+  const bool tallPath = pairedCount < n && tallSolver && !groupedOnly;
+  const bool exactTall = tallPath && copy.allSmallWholeNumbers(cost, static_cast<int64_t>(cells));
+  ExactTallProblem inPlace;
+  inPlace.cost = cost;
+  inPlace.rows = rows;
+  inPlace.columns = columns;
+  inPlace.rowPotential = rowPotential.data();
+  inPlace.columnPotential = columnPotential.data();
+  inPlace.rowMate = rowMate.data();
+  inPlace.columnMate = columnMate.data();
+  TallCounters* const tallCounters = settings.tall.counters;
+  const StopRequest& stop = settings.stop;
+  int32_t paired = pairedCount;
+  // The pairs the general searches start from: every pair made before them
+  // was made by the tall solver.
+  int32_t generalFrom = n;
+  if (exactTall) {
+    ExactTallStorage exactStorage = obtainExactTallStorage(columns);
+    paired = solveTallExact(copy, inPlace, pairedCount, exactStorage, tallCounters, stop);
+  } else if (pairedCount < n) {
+    SingleColumnStorage singleStorage;
+    if (tallPath && columns == 1) {
+      singleStorage = obtainSingleColumnStorage(rows);
+      paired = solveSingleColumn(inPlace, pairedCount, singleStorage, tallCounters, stop);
+    }
+    if (paired < n) {
+      // What the searches use is obtained before the copy into rows, so that
+      // a failure leaves the outputs as the caller made them; on the tall
+      // solver's path, what only the searches after its first ones use is
+      // obtained after them, and a copy in the assignment matrix is cleared
+      // away before such a failure goes on.  The searches' own block is
+      // obtained for the shortcuts of whole numbers or of other costs,
+      // whichever take more; untouched, it costs no memory.
+      const bool grouped = groupedOnly || (tallPath && tallSolverMayGroup(rows, columns));
+      const bool finite = tallPath && columns > 1 && columns <= finiteColumnsMost;
+      std::vector<double> pathCost;
+      std::vector<int32_t> predecessor;
+      std::vector<int32_t> settled;
+      searching::SearchStorage storage = searching::obtainSearchStorage(0);
+      TallStorage tallStorage;
+      FiniteTallStorage finiteStorage = finite ? obtainFiniteTallStorage(rows, columns) : FiniteTallStorage{};
+      // The costs copied into rows.  A matrix of at least hugePagesFromBytes
+      // has them in a block of its own, on huge pages where the system offers
+      // them, and the assignment matrix keeps the caller's zeros: a large one
+      // is often made of pages the system has not handed out yet, which the
+      // copy would fault in one by one and the call would have to clear again.
+      // A smaller matrix takes the copy itself, in the cache, and is cleared
+      // again before the pairs are written: a block of its own would cost more
+      // (the allocator tends to give freed blocks of this size back to the
+      // system, and the next call faults their pages in again).  Without a
+      // matrix the copy always has a block of its own, every entry written
+      // before it is read.
+      const bool copyOfItsOwn = assignmentMatrix == nullptr || cells * sizeof(double) >= hugePagesFromBytes;
+      const WorkingBlock rowsBlock =
+          copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
+      double* rowMajor = copyOfItsOwn ? static_cast<double*>(rowsBlock.get()) : assignmentMatrix;
+      const CostRows costRows = blockCostRows(rowMajor, rows, columns);
+      auto obtainTheRest = [&]() {
+        pathCost.assign(size, 0.0);
+        predecessor.assign(size, 0);
+        settled.assign(size, 0);
+        storage = searching::obtainSearchStorage(
+            std::max(searching::searchStorageBytes(searching::shapeOf(costRows, true), settings.shortcuts),
+                     searching::searchStorageBytes(searching::shapeOf(costRows, false), settings.shortcuts)));
+        if (grouped) tallStorage = obtainTallStorage(rows, columns);
+      };
+      if (!tallPath) obtainTheRest();
+      const bool wholeNumbers = copy.copyBlockToRows(cost, rows, columns, rowMajor);
       TallProblem problem;
       problem.rowMajor = rowMajor;
       problem.rows = rows;
@@ -153,28 +223,58 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
       problem.rowMate = rowMate.data();
       problem.columnMate = columnMate.data();
       problem.groupLimit = settings.tall.groupLimit > 0 ? settings.tall.groupLimit : tallGroupCapacity;
-      paired = solveTall(problem, pairedCount, tallStorage, settings.tall.counters);
-      if (settings.counters != nullptr)
-        settings.counters->taken[static_cast<int32_t>(Shortcut::tallSolver)] += paired - pairedCount;
-      // The rows it leaves go to the general searches from the state it
-      // hands over, without the groups and the class of padding columns,
-      // which start from the one potential the column minima gave them all.
-      generalShortcuts = generalShortcuts.without(Shortcut::paddingGroups).without(Shortcut::paddingClass);
+      auto tallSearches = [&](int32_t from) {
+        return columns == 1 ? solveSingleColumn(inPlace, from, singleStorage, tallCounters, stop)
+                            : solveTallFinite(copy, problem, from, finiteStorage, tallCounters, stop);
+      };
+      if (finite) paired = tallSearches(pairedCount);
+      if (paired < n) {
+        if (tallPath) {
+          try {
+            obtainTheRest();
+          } catch (...) {
+            if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+            throw;
+          }
+        }
+        Shortcuts generalShortcuts = settings.shortcuts;
+        if (grouped) {
+          // Back and forth while the tall solver's first searches make
+          // progress each time they get the state back.
+          problem.returnAtOneGroup = tallPath;
+          for (;;) {
+            paired = solveTall(problem, paired, tallStorage, tallCounters, stop);
+            if (paired == n || !problem.returnAtOneGroup || tallStorage.handedOver) break;
+            const int32_t back = paired;
+            paired = tallSearches(back);
+            if (paired == n) break;
+            if (paired == back) problem.returnAtOneGroup = false;
+          }
+          // The rows it leaves go to the general searches from the state it
+          // hands over, without the groups and the class of padding columns,
+          // which start from the one potential the column minima gave them
+          // all.
+          generalShortcuts = generalShortcuts.without(Shortcut::paddingGroups).without(Shortcut::paddingClass);
+        }
+        if (paired < n) {
+          generalFrom = paired;
+          searching::ShortcutState shortcuts = searching::placedShortcuts(
+              storage.get(), searching::shapeOf(costRows, wholeNumbers), generalShortcuts,
+              settings.tall.paddingGroupSegments, costRows, columnPotential.data(), columnMate.data());
+          SearchArguments arguments =
+              searchArguments(costRows, rowPotential.data(), columnPotential.data(), rowMate.data(),
+                              columnMate.data(), pathCost.data(), predecessor.data(), settled.data(), paired);
+          arguments.shortcuts = &shortcuts;
+          arguments.counters = settings.counters;
+          arguments.stop = stop;
+          copy.runSearches(arguments);
+        }
+      }
+      if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
     }
-    if (paired < n) {
-      searching::ShortcutState shortcuts = searching::placedShortcuts(
-          storage.get(), searching::shapeOf(costRows, wholeNumbers), generalShortcuts,
-          settings.tall.paddingGroupSegments, costRows, columnPotential.data(), columnMate.data());
-      SearchArguments arguments =
-          searchArguments(costRows, rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
-                          pathCost.data(), predecessor.data(), settled.data(), paired);
-      arguments.shortcuts = &shortcuts;
-      arguments.counters = settings.counters;
-      arguments.stop = settings.stop;
-      copy.runSearches(arguments);
-    }
-    if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
   }
+  if (settings.counters != nullptr && tallSolver)
+    settings.counters->taken[static_cast<int32_t>(Shortcut::tallSolver)] += generalFrom - pairedCount;
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the
   // padding columns out, so the comparison with paddingCost only meets input
@@ -235,3 +335,5 @@ void assignRectangularPairsWith(const SolverSettings& settings, const double* co
 // rows, and with 50 or more 3 to 10 times slower.  So it takes the matrices
 // with one real column.
 bool tallSolverTakes(int32_t rows, int32_t columns) { return columns == 1 && rows > 1; }
+
+bool tallSolverMayGroup(int32_t rows, int32_t columns) { return rows > columns && columns <= groupedColumnsMost; }

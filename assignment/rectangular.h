@@ -57,6 +57,11 @@ void assignRectangularWith(const SolverSettings& settings, const double* cost, i
 void assignRectangularPairsWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
                                 int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost);
 
-// Whether the shortcut tallSolver takes a rows-by-columns matrix
-// (search/tallSolver/), unless SolverSettings::tallSolver says otherwise.
+// Whether the tall solver (the shortcut tallSolver, search/tallSolver/)
+// gives a rows-by-columns matrix whose costs are not all small whole numbers
+// to its grouped searches from the start.
 bool tallSolverTakes(int32_t rows, int32_t columns);
+
+// Whether the tall solver may give a rows-by-columns matrix to its grouped
+// searches at some point (when its first searches stop).
+bool tallSolverMayGroup(int32_t rows, int32_t columns);

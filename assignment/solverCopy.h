@@ -13,6 +13,12 @@
 
 struct BlockSetup;       // search/blockSetup.h
 struct SearchArguments;  // search/copyEntries.h
+struct ExactTallProblem;   // search/tallSolver/exactSearches.h
+struct ExactTallStorage;   // search/tallSolver/exactSearches.h
+struct FiniteTallStorage;  // search/tallSolver/finiteSearches.h
+struct TallCounters;       // search/tallSolver/tallSolver.h
+struct TallProblem;        // search/tallSolver/tallSolver.h
+struct StopRequest;        // stopRequest.h
 
 struct SolverCopy {
   const char* name;
@@ -28,6 +34,15 @@ struct SolverCopy {
   bool (*copyBlockToRows)(const double* cost, int32_t rows, int32_t columns, double* rowMajor);
   // The searches (search/searchLoop.h).
   void (*runSearches)(const SearchArguments& arguments);
+  // The tall solver's searches that run in lanes: the exact searches of
+  // small whole numbers (search/tallSolver/exactSearchPasses.h), with their
+  // check of the costs, and the searches of finite costs
+  // (search/tallSolver/finiteSearchPasses.h).
+  bool (*allSmallWholeNumbers)(const double* cost, int64_t count);
+  int32_t (*tallExactSearches)(const ExactTallProblem& problem, int32_t pairedCount, ExactTallStorage& storage,
+                               TallCounters* counters, const StopRequest& stop);
+  int32_t (*tallFiniteSearches)(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage,
+                                TallCounters* counters, const StopRequest& stop);
 };
 
 // The copy of an instruction set this build holds; std::invalid_argument

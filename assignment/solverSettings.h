@@ -12,15 +12,17 @@
 
 struct TallCounters;  // search/tallSolver/tallSolver.h
 
-// For the tests of the tall paths: whether the tall solver takes every tall
-// matrix rather than those tallSolverTakes gives it (rectangular.h), the
-// most groups of padding columns it keeps (0: as many as it can; fewer
-// reach its hand-over to the general searches), its own counters (null:
-// none), and the most segments of settled members a search with
-// paddingGroups keeps (0: as many as its storage holds; fewer reach the
-// members recorded one by one).
+// For the tests of the tall paths: whether the tall solver gives every tall
+// matrix to its grouped searches from the start, whatever its costs and
+// shape, in place of its first searches (the exact ones, those of one
+// column and those of finite costs; rectangular.cpp), the most groups of
+// padding columns the grouped searches keep (0: as many as they can; fewer
+// reach their hand-over to the general searches), the tall solver's own
+// counters (null: none), and the most segments of settled members a search
+// with paddingGroups keeps (0: as many as its storage holds; fewer reach
+// the members recorded one by one).
 struct TallTuning {
-  bool everyTallShape;
+  bool groupedFromTheStart;
   int32_t groupLimit;
   TallCounters* counters;
   int32_t paddingGroupSegments;

@@ -132,11 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       require(sameDouble(total, expectedTotal), "total differs from the plain method's");
     }
     if (rows > columns) {
-      // The tall solver, whichever shapes calls give it.
+      // The tall solver with its grouped searches from the start, whatever
+      // the costs and the shape (calls give them fewer matrices; the runs
+      // above take the tall solver's way as calls do).
       std::unique_ptr<double[]> tall(new double[count]());
       double tallTotal = -1.0;
       SolverSettings settings{solverCopyFor(isa), allShortcuts, nullptr};
-      settings.tall.everyTallShape = true;
+      settings.tall.groupedFromTheStart = true;
       assignRectangularWith(settings, cost.get(), rows, columns, tall.get(), &tallTotal);
       require(std::equal(tall.get(), tall.get() + count, expected.get()),
               "the tall solver's assignment differs from the plain method's");

@@ -17,6 +17,8 @@
 #include "shortcutState.h"
 #include "solverCopy.h"
 #include "squareSetup.h"
+#include "tallSolver/exactSearchPasses.h"
+#include "tallSolver/finiteSearchPasses.h"
 
 // What one call's searches work on.
 struct SearchArguments {
@@ -72,6 +74,17 @@ inline SearchArguments searchArguments(const CostRows& rows, double* rowPotentia
     const searching::SearchProblem problem{*a.rows, a.potentials, a.pairing, a.tree, a.rows->n};                \
     searching::runSearches<lanes>(problem, a.pairedCount, *a.shortcuts, a.counters, a.stop);                            \
   }                                                                                                             \
+  target bool allSmallWholeNumbers(const double* cost, int64_t count) {                                         \
+    return tallexact::smallWholeNumbers<lanes>(cost, count);                                                    \
+  }                                                                                                             \
+  target int32_t tallExactSearches(const ExactTallProblem& problem, int32_t pairedCount,                        \
+                                   ExactTallStorage& storage, TallCounters* counters, const StopRequest& stop) { \
+    return tallexact::exactSearches<lanes>(problem, pairedCount, storage, counters, stop);                      \
+  }                                                                                                             \
+  target int32_t tallFiniteSearches(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage, \
+                                    TallCounters* counters, const StopRequest& stop) {                          \
+    return tallfinite::finiteSearches<lanes>(problem, pairedCount, storage, counters, stop);                    \
+  }                                                                                                             \
   SolverCopy solverCopy() {                                                                                     \
     SolverCopy copy;                                                                                            \
     copy.name = text;                                                                                           \
@@ -81,6 +94,9 @@ inline SearchArguments searchArguments(const CostRows& rows, double* rowPotentia
     copy.setUpBlock = &setUpBlock;                                                                              \
     copy.copyBlockToRows = &copyBlockToRows;                                                                    \
     copy.runSearches = &runSearches;                                                                            \
+    copy.allSmallWholeNumbers = &allSmallWholeNumbers;                                                          \
+    copy.tallExactSearches = &tallExactSearches;                                                                \
+    copy.tallFiniteSearches = &tallFiniteSearches;                                                              \
     return copy;                                                                                                \
   }                                                                                                             \
   }

@@ -74,7 +74,7 @@ TEST(RectangularAgreement, WideShapes) {
 // shapes here run long enough for columns to move between groups.
 TEST(RectangularAgreement, TallShapes) {
   const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::paddingClass, Shortcut::tallSolver};
-  ShortcutTally tally(aimedAt);
+  ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
   expectAgreementOnShapes({{2, 1, 4},
                            {9, 1, 4},
                            {3, 2, 4},
@@ -99,7 +99,7 @@ TEST(RectangularAgreement, TallShapes) {
 // multiples of 64.
 TEST(RectangularAgreement, TallShapesWithLongWalks) {
   const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups};
-  ShortcutTally tally(aimedAt);
+  ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
   expectAgreementOnShapes({{500, 1, 1},
                            {500, 2, 1},
                            {600, 4, 1},
@@ -131,7 +131,8 @@ TEST(RectangularAgreement, TallMatricesWhoseSegmentsRunOut) {
       plainRectangularAssignment(cost.data(), shape.rows, shape.columns, expected.data(), &expectedTotal);
       for (const SolverCopy& copy : solverCopiesToTest()) {
         SCOPED_TRACE(copy.name);
-        SolverSettings settings{copy, allShortcuts, &counters};
+        // The general searches' groups, which the tall solver would leave out.
+        SolverSettings settings{copy, allShortcuts.without(Shortcut::tallSolver), &counters};
         settings.tall.paddingGroupSegments = 1;
         std::vector<double> assignment(cost.size(), 0.0);
         double total = -1.0;
@@ -152,7 +153,7 @@ TEST(RectangularAgreement, TallMatricesWhoseSegmentsRunOut) {
 // level or lower it.
 TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
   const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups};
-  ShortcutTally tally(aimedAt);
+  ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
   AgreementCases cases;
   std::mt19937 random(4711u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -202,7 +203,7 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
 // largest double, where the rows' bounds on their reduced costs give up.
 TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
   const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::settledBlocks};
-  ShortcutTally tally(aimedAt);
+  ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
   AgreementCases cases;
   std::mt19937 random(8086u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);

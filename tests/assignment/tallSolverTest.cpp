@@ -19,6 +19,7 @@
 #include "search/tallSolver/tallSolver.h"
 #include "solverRuns.h"
 #include "solverSettings.h"
+#include "stopRequest.h"
 
 namespace {
 
@@ -109,9 +110,11 @@ TEST(TallSolver, HandsItsStateOverToTheGeneralSearches) {
   EXPECT_GT(c.handedOver, 0);
 }
 
-// Calls give the tall solver the matrices with one real column only, and it
-// jumps over most of their padding columns.
-TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
+// The grouped searches jump over most of the padding columns of matrices
+// with one real column (calls give them those whose costs are neither small
+// whole numbers nor within the reach of the searches of one column,
+// tallExactSearchesTest.cpp and tallSingleColumnTest.cpp).
+TEST(TallSolver, JumpsOverMostPaddingColumnsOfOneRealColumn) {
   std::mt19937 random(99u);
   AgreementCases cases;
   for (const Kind kind : {Kind::uniform, Kind::integers, Kind::fewValues, Kind::zeros, Kind::paddingValues}) {
@@ -125,24 +128,72 @@ TEST(TallSolver, TakesTheMatricesWithOneRealColumn) {
     double total = -1.0;
     TallCounters counters;
     SolverSettings settings = commandSolverSettings();
+    settings.tall.groupedFromTheStart = true;
     settings.tall.counters = &counters;
     assignRectangularWith(settings, cost.data(), 600, 1, assignment.data(), &total);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal));
     EXPECT_GT(counters.searches, 0);
+    EXPECT_EQ(counters.exactSearches + counters.singleColumnSearches, 0);
     EXPECT_GT(counters.walkedInBulk, 10 * counters.paddingSelections);
   }
-  const std::vector<double> twoColumns = costkinds::drawCosts(Kind::uniform, 100, 2, random);
-  std::vector<double> assignment(twoColumns.size(), 0.0);
-  double total = -1.0;
-  TallCounters counters;
-  SolverSettings settings = commandSolverSettings();
-  settings.tall.counters = &counters;
-  assignRectangularWith(settings, twoColumns.data(), 100, 2, assignment.data(), &total);
-  EXPECT_EQ(counters.searches, 0);
+}
+
+// Which matrices calls give the grouped searches from the start.
+TEST(TallSolver, CallsGiveTheGroupedSearchesOneRealColumn) {
   EXPECT_TRUE(tallSolverTakes(5, 1));
   EXPECT_FALSE(tallSolverTakes(5, 2));
   EXPECT_FALSE(tallSolverTakes(1, 1));
+}
+
+}  // namespace
+
+namespace {
+
+using costkinds::Kind;
+
+struct Questions {
+  int64_t asked = 0;
+  int64_t stopAt = -1;  // the question that says stop, or -1
+};
+
+bool answer(void* context) {
+  Questions& questions = *static_cast<Questions*>(context);
+  ++questions.asked;
+  return questions.asked == questions.stopAt;
+}
+
+// Every search of the tall solver offers to stop between two searches: the
+// exact searches (whole numbers), those of one column and those of finite
+// costs, with the grouped searches behind them; asked, they stop at that
+// question, and never stopping changes no bit.
+TEST(TallSolver, OffersToStopBetweenItsSearches) {
+  std::mt19937 random(61u);
+  for (const Kind kind : {Kind::integers, Kind::uniform})
+    for (const auto& shape : {std::vector<int32_t>{30000, 1}, {6000, 4}, {1500, 40}}) {
+      SCOPED_TRACE(costkinds::nameOf(kind) + " " + std::to_string(shape[0]) + "x" + std::to_string(shape[1]));
+      const std::vector<double> cost = costkinds::drawCosts(kind, shape[0], shape[1], random);
+      std::vector<double> plain(cost.size(), 0.0);
+      double plainTotal = -1.0;
+      assignRectangular(cost.data(), shape[0], shape[1], plain.data(), &plainTotal);
+      Questions counting;
+      std::vector<double> asked(cost.size(), 0.0);
+      double askedTotal = -1.0;
+      assignRectangular(cost.data(), shape[0], shape[1], asked.data(), &askedTotal, StopRequest{answer, &counting});
+      EXPECT_EQ(asked, plain);
+      EXPECT_TRUE(sameTotal(askedTotal, plainTotal));
+      ASSERT_GT(counting.asked, 0);
+      for (const int64_t k : {int64_t{1}, counting.asked}) {
+        Questions questions;
+        questions.stopAt = k;
+        std::vector<double> stopped(cost.size(), 0.0);
+        double stoppedTotal = -1.0;
+        EXPECT_THROW(assignRectangular(cost.data(), shape[0], shape[1], stopped.data(), &stoppedTotal,
+                                       StopRequest{answer, &questions}),
+                     ComputationStopped);
+        EXPECT_EQ(questions.asked, k);
+      }
+    }
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TallStorage::TallStorage(TallStorage&&) noexcept = default;
 TallStorage& TallStorage::operator=(TallStorage&&) noexcept = default;
 TallStorage::~TallStorage() = default;
 
-int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& storage, TallCounters* counters) {
+int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& storage, TallCounters* counters,
+                  const StopRequest& stop) {
   const int32_t n = problem.rows;
   const int32_t N = problem.columns;
   const double* block = problem.rowMajor;
@@ -187,7 +188,10 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
   };
 
   int32_t startRow = 0;
+  int64_t workSinceOffer = 0;
+  int64_t lastWork = 0;
   while (pairedCount < n) {
+    offerToStop(stop, workSinceOffer, lastWork);
     while (rowMate[startRow] != -1) ++startRow;
     if (counters) ++counters->searches;
     const double us = u[startRow];
@@ -527,8 +531,10 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
     columnMate[path[pathLength - 1]] = startRow;
     rowMate[startRow] = path[pathLength - 1];
     ++pairedCount;
+    lastWork = int64_t{N} * (1 + settledRealCount) + segmentCount + pathLength;
     if (overflow) {
       if (counters) counters->handedOver = 1;
+      storage.handedOver = true;
       return pairedCount;
     }
     if (endColumn >= N) --unpairedPadding;
@@ -546,6 +552,17 @@ int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& 
         const int32_t i = columnMate[k];
         bounds[i] = tall::rowBounds(rowOf(i), N, u[i], v);
         refreshColumn(k, groupOf[k]);
+      }
+    }
+    if (problem.returnAtOneGroup) {
+      // Every padding column of one potential again: the state as the
+      // method holds it, for the caller's searches to go on from.
+      int32_t nonEmpty = 0;
+      for (int32_t g = 0; g < groups.count; ++g) nonEmpty += groups.size[g] > 0 ? 1 : 0;
+      if (nonEmpty == 1) {
+        materialise();
+        if (counters) ++counters->returnedAtOneGroup;
+        return pairedCount;
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rowBounds.h"
+#include "stopRequest.h"
 
 // At most this many groups of padding columns (distinct potentials) are
 // kept; past it the general search takes over.
@@ -31,6 +32,9 @@ struct TallProblem {
   // The most groups of padding columns to keep (1 to tallGroupCapacity);
   // below the capacity only for tests of the hand-over.
   int32_t groupLimit;
+  // Whether to return after a search that leaves every padding column with
+  // one potential again (the state then as the method holds it).
+  bool returnAtOneGroup = false;
 };
 
 // How often each way of saving work was taken in one call; for tests and
@@ -47,6 +51,21 @@ struct TallCounters {
   int64_t boundRefreshes = 0;     // row bounds taken again when they stopped a jump
   int64_t boundRebuilds = 0;      // searches after which every row bound was taken again
   int64_t handedOver = 0;         // 1 when the general search took over
+  int64_t returnedAtOneGroup = 0; // times the grouped searches gave the state back with one padding potential
+  // The exact searches of whole-number matrices (exactSearches.h).
+  int64_t exactSearches = 0;      // searches run by them
+  int64_t levelEnds = 0;          // searches ended at the padding level without its selections
+  int64_t levelWalkSteps = 0;     // padding columns selected at the level while a real column was unpaired
+  int64_t paddingLevelMoves = 0;  // searches that settled every padding column below their end
+  // The searches of one real column (singleColumnSearches.h).
+  int64_t singleColumnSearches = 0;
+  int64_t singleColumnRebuilds = 0;  // times every row bound was taken again
+  int64_t singleColumnLooked = 0;    // watched rows relaxed
+  // The searches of finite costs (finiteSearches.h).
+  int64_t finiteSearches = 0;
+  int64_t finiteRebuilds = 0;     // times every watched row was taken again
+  int64_t finiteLooked = 0;       // watched rows relaxed
+  int64_t finiteByGroups = 0;     // searches made by groups, one padding column at a time
 };
 
 // A range of padding columns of one group settled in a search at one path
@@ -75,6 +94,7 @@ struct TallStorage {
   std::vector<tall::RowBounds> bounds;   // per row paired with a padding column (rowBounds.h)
   std::vector<TallSegment> segments;     // the padding columns settled in a search
   std::unique_ptr<Index[]> index;        // per group, over its padding columns (paddingIndex.h)
+  bool handedOver = false;               // set when a solve left more groups than it keeps
   TallStorage();
   TallStorage(TallStorage&&) noexcept;
   TallStorage& operator=(TallStorage&&) noexcept;
@@ -85,10 +105,13 @@ TallStorage obtainTallStorage(int32_t rows, int32_t columns);
 // At least the bytes obtainTallStorage obtains for a shape (rows > columns).
 double tallStorageBytes(double rows, double columns);
 
-// Runs the searches from the state after the greedy start (pairedCount pairs
-// made) until every row is paired, and returns rows; or, when it meets what
-// it does not handle, leaves the method's full state in the arrays (every
+// Runs the searches from the method's state between two searches, with every
+// padding column of one potential (pairedCount pairs made), until every row
+// is paired, and returns rows; or, when it meets what it does not handle, or
+// when problem.returnAtOneGroup and a search left the padding columns with
+// one potential again, leaves the method's full state in the arrays (every
 // potential and mate as the method holds it between two searches) and
-// returns the number of pairs made so far, for the general search to go on.
+// returns the number of pairs made so far, for other searches to go on.
+// Before each search it offers `stop` to stop (stopRequest.h).
 int32_t solveTall(const TallProblem& problem, int32_t pairedCount, TallStorage& storage,
-                  TallCounters* counters = nullptr);
+                  TallCounters* counters = nullptr, const StopRequest& stop = StopRequest{});

@@ -1,0 +1,124 @@
+// The tall solver's searches of finite costs (assignment/search/tallSolver/
+// finiteSearches.h) against the plain path on the padded square
+// (assignment/plainMethod.cpp), or on larger matrices against the general
+// searches (which the agreement tests hold against the plain path), bit for
+// bit, on every copy of the passes this processor runs; through the
+// counters, that they ran, that they relaxed their watched rows, and that
+// the grouped searches take the state where they stop and give it back.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assignmentTestSupport.h"
+#include "costKinds.h"
+#include "rectangular.h"
+#include "plainMethod.h"
+#include "solverRuns.h"
+#include "solverSettings.h"
+#include "search/tallSolver/tallSolver.h"
+
+namespace {
+
+using costkinds::Kind;
+
+TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t columns, bool byReference) {
+  std::vector<double> expected(cost.size(), 0.0);
+  double expectedTotal = -1.0;
+  if (byReference)
+    plainRectangularAssignment(cost.data(), rows, columns, expected.data(), &expectedTotal);
+  else
+    assignRectangularWith(tallSettings(solverCopyFor(InstructionSet::plain), TallWay::generalSearches, nullptr),
+                          cost.data(), rows, columns, expected.data(), &expectedTotal);
+  TallCounters all;
+  for (const SolverCopy& copy : solverCopiesToTest()) {
+    SCOPED_TRACE(copy.name);
+    std::vector<double> assignment(cost.size(), 0.0);
+    double total = -1.0;
+    TallCounters c;
+    assignRectangularWith(tallSettings(copy, TallWay::asCalled, &c), cost.data(), rows, columns, assignment.data(),
+                          &total);
+    EXPECT_EQ(assignment, expected);
+    EXPECT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
+    all.searches += c.searches;
+    all.finiteSearches += c.finiteSearches;
+    all.finiteLooked += c.finiteLooked;
+    all.returnedAtOneGroup += c.returnedAtOneGroup;
+    all.paddingSelections += c.paddingSelections;
+    all.finiteByGroups += c.finiteByGroups;
+  }
+  return all;
+}
+
+struct Shape {
+  int32_t rows;
+  int32_t columns;
+  int trials;
+};
+
+// Every kind of cost that is not all small whole numbers, small shapes
+// against the plain path.
+TEST(TallFiniteSearches, AgreeWithThePlainPathOnEveryKind) {
+  std::mt19937 random(515151u);
+  TallCounters all;
+  const std::vector<Shape> shapes = {{3, 2, 6},  {5, 4, 4},   {9, 2, 4},   {17, 4, 3},  {40, 3, 3},
+                                     {64, 9, 2}, {130, 7, 2}, {95, 30, 2}, {300, 40, 1}, {400, 4, 1}};
+  for (const Kind kind : {Kind::uniform, Kind::signedReals, Kind::pastLimit, Kind::nearExactness,
+                          Kind::nearTolerance, Kind::paddingValues, Kind::withInfinities, Kind::withNaN, Kind::oneNaN,
+                          Kind::lineOfSpecials, Kind::allSpecial})
+    for (const Shape& shape : shapes)
+      for (int trial = 0; trial < shape.trials; ++trial) {
+        SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
+                     std::to_string(shape.columns) + ", trial " + std::to_string(trial));
+        const TallCounters c =
+            expectAgrees(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows, shape.columns,
+                         true);
+        all.finiteSearches += c.finiteSearches;
+        all.finiteLooked += c.finiteLooked;
+        if (::testing::Test::HasFailure()) return;
+      }
+  EXPECT_GT(all.finiteSearches, 0);
+  EXPECT_GT(all.finiteLooked, 0);
+}
+
+// Larger matrices of uniform costs: the searches of finite costs take every
+// search, those by groups among them when a padding row's relaxation splits
+// the padding columns' potential.
+TEST(TallFiniteSearches, SearchByGroupsWhenThePaddingPotentialSplits) {
+  std::mt19937 random(17u);
+  TallCounters all;
+  for (const Shape& shape : std::vector<Shape>{{3000, 4, 1}, {2000, 8, 1}, {1200, 24, 1}, {800, 60, 1}}) {
+    SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.columns));
+    const TallCounters c = expectAgrees(costkinds::drawCosts(Kind::uniform, shape.rows, shape.columns, random),
+                                        shape.rows, shape.columns, false);
+    EXPECT_EQ(c.finiteSearches, c.searches);
+    all.finiteByGroups += c.finiteByGroups;
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(all.finiteByGroups, 0);
+}
+
+// A row potential out of the range their argument covers stops them; the
+// grouped searches take the state and give it back.
+TEST(TallFiniteSearches, HandTheStateToTheGroupedSearchesAndTakeItBack) {
+  std::mt19937 random(23u);
+  TallCounters all;
+  for (const Shape& shape : std::vector<Shape>{{500, 4, 1}, {400, 8, 1}, {300, 20, 1}}) {
+    SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.columns));
+    std::vector<double> cost = costkinds::drawCosts(Kind::uniform, shape.rows, shape.columns, random);
+    for (int32_t j = 0; j < shape.columns; ++j)
+      cost[static_cast<std::size_t>(shape.rows / 2) + static_cast<std::size_t>(j) * shape.rows] = -2e7;
+    const TallCounters c = expectAgrees(cost, shape.rows, shape.columns, true);
+    EXPECT_GT(c.finiteSearches, 0);
+    all.returnedAtOneGroup += c.returnedAtOneGroup;
+    all.paddingSelections += c.paddingSelections;
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(all.returnedAtOneGroup, 0);
+  EXPECT_GT(all.paddingSelections, 0);
+}
+
+}  // namespace
