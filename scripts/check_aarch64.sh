@@ -86,9 +86,11 @@ identity_runs=$!
 
 # qemu-user accepts address-space and data-segment limits but does not apply
 # them (they would bind the emulator itself), so the tests that lower those
-# limits on their own process cannot run under it; everything else does.
+# limits on their own process cannot run under it; nor does it pass a
+# program's request for transparent huge pages on to the kernel, so the
+# mapping never shows as eligible.  Everything else runs.
 echo "Tests under qemu-aarch64 (agreement tables: about one case in $stride) $(elapsed)"
-unlimited_only='^(ProcessMemoryLimit\.(AnAddressSpaceCapBelowTheOthersApplies|OnlyCallsFromTheSmallestCheckedSizeOnAreCompared|ADataCapBelowTheOthersApplies)|StorageLimit\.BothCommandsRefuseCallsBeyondAnAddressSpaceCap)$'
+unlimited_only='^(ProcessMemoryLimit\.(AnAddressSpaceCapBelowTheOthersApplies|OnlyCallsFromTheSmallestCheckedSizeOnAreCompared|ADataCapBelowTheOthersApplies)|StorageLimit\.BothCommandsRefuseCallsBeyondAnAddressSpaceCap|WorkingBlock\.AsksForHugePagesWhereTheSystemGivesThemOnRequest)$'
 failed=()
 AGREEMENT_CASE_STRIDE="$stride" ctest --test-dir "$cross" --output-on-failure --parallel "$jobs" \
   --exclude-regex "$unlimited_only" || failed+=("tests under qemu-aarch64")
