@@ -20,7 +20,7 @@ enum class Shortcut : int32_t {
   paddingGroups,      // tall matrices: padding columns in groups of equal potential
   paddingClass,       // tall matrices: where the groups do not fit, one class of padding columns
   setupTiles,         // the set-up on the host's block reads only the tiles of rows that can matter
-  tallSolver,         // tall matrices with one real column: searches of their own, which jump over padding
+  tallSolver,         // tall matrices: the tall solver's searches (search/tallSolver/), ahead of the general ones
 };
 
 inline constexpr int32_t shortcutCount = 11;

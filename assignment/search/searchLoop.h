@@ -20,8 +20,10 @@
 //                    columns, which also makes the next selection;
 //   update potentials  tieRecords drops the records the changes make stale;
 //   flip             as the method.
-// The tall path (paddingGroups, paddingClass) runs whole searches of its own
-// (tall/), ahead of this one, for as long as it can.
+// On tall matrices the padding shortcuts (paddingGroups, paddingClass;
+// paddingColumns/) run whole searches of their own, ahead of this one, for
+// as long as they can; the tall solver (tallSolver/, rectangular.cpp) runs
+// before all of these.
 //
 // Every function says by its parameters what it reads (const) and writes.
 
