@@ -16,11 +16,12 @@ function varargout = buildModules(outputDir)
 %
 %   The folder is returned only when an output is requested.
 %
-%   A module is built from every .cpp file in its folder, the entry
-%   (trackPairErrors.cpp, optimalAssignment.cpp) first so that mex names the
-%   module after it, and from every .cpp file in the folder boundary, which
-%   both modules share (the refusal record and the memory limits).  Needs a
-%   C++17 compiler.
+%   A module is built from every .cpp file in its folder and the folders
+%   below it, the entry (trackPairErrors.cpp, optimalAssignment.cpp) first
+%   so that mex names the module after it, and from every .cpp file in the
+%   folders boundary and instruction_sets, which both modules share (the
+%   refusal record, the memory limits, and the copies of the vector loops for
+%   each instruction set).  Needs a C++17 compiler.
 
 root = fileparts(mfilename('fullpath'));
 toolbox = canonicalFolder(fullfile(root, 'toolbox'));
@@ -48,7 +49,7 @@ else
   flags = {'-R2017b', 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
 end
 
-shared = fullfile(root, 'boundary');
+shared = {fullfile(root, 'boundary'), fullfile(root, 'instruction_sets')};
 modules = {'trajectory_pairs', 'trackPairErrors'; ...
            'assignment', 'optimalAssignment'};
 for k = 1:size(modules, 1)
@@ -56,22 +57,18 @@ for k = 1:size(modules, 1)
   command = modules{k, 2};
   entry = fullfile(folder, [command '.cpp']);
   sources = {entry};
-  listing = [dir(fullfile(folder, '*.cpp')); dir(fullfile(shared, '*.cpp'))];
-  % and the sources of the module's own subfolders (one level down)
-  inside = dir(folder);
-  for d = 1:numel(inside)
-    if inside(d).isdir && inside(d).name(1) ~= '.'
-      listing = [listing; dir(fullfile(folder, inside(d).name, '*.cpp'))]; %#ok<AGROW>
+  found = cppFilesBelow(folder);
+  for f = 1:numel(shared)
+    found = [found, cppFilesBelow(shared{f})]; %#ok<AGROW>
+  end
+  for s = 1:numel(found)
+    if ~strcmp(found{s}, entry)
+      sources{end + 1} = found{s}; %#ok<AGROW>
     end
   end
-  for s = 1:numel(listing)
-    source = fullfile(listing(s).folder, listing(s).name);
-    if ~strcmp(source, entry)
-      sources{end + 1} = source; %#ok<AGROW>
-    end
-  end
+  includes = cellfun(@(f) ['-I' f], [{folder}, shared], 'UniformOutput', false);
   fprintf('Building %s\n', command);
-  mex(flags{:}, ['-I' folder], ['-I' shared], sources{:});
+  mex(flags{:}, includes{:}, sources{:});
 end
 if ~strcmp(outputDir, toolbox)
   for file = {'trackPairErrors.m', 'optimalAssignment.m', 'checkTrajectories.m', 'Contents.m'}
@@ -84,6 +81,22 @@ rehash;
 fprintf('Modules and help files are in %s\n', outputDir);
 if nargout > 0
   varargout{1} = outputDir;
+end
+end
+
+function files = cppFilesBelow(folder)
+% Every .cpp file in the folder and the folders below it, by full name.
+files = {};
+listing = dir(folder);
+for k = 1:numel(listing)
+  name = listing(k).name;
+  if listing(k).isdir
+    if ~any(strcmp(name, {'.', '..'}))
+      files = [files, cppFilesBelow(fullfile(folder, name))]; %#ok<AGROW>
+    end
+  elseif numel(name) > 4 && strcmp(name(end - 3:end), '.cpp')
+    files{end + 1} = fullfile(folder, name); %#ok<AGROW>
+  end
 end
 end
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "rectangular.h"
-#include "tall/finiteSearches.h"
-#include "tall/tallSolver.h"
+#include "search/tallSolver/finiteSearches.h"
+#include "search/tallSolver/tallSolver.h"
 
 // What one call holds at its peak, while the searches run (see
 // rectangular.cpp): the potentials, the two index arrays and the three search
@@ -14,7 +14,7 @@
 // own storage, at most an eighth of the matrix's bytes (counts of settled
 // columns per eight; for tall matrices the groups of padding columns, their
 // block summaries and per-row least reduced costs; for whole numbers the tie
-// records, for other costs the settled columns' path costs; searchState.h);
+// records, for other costs the settled columns' path costs; search/arena.h);
 // the costs copied into rows, the matrix's size (below 4 MiB the copy is made
 // in the assignment matrix, and the tall solver's exact searches and those of
 // one real column make none, but counting it keeps the figure simple and
@@ -23,8 +23,8 @@
 // set-up keeps its per-tile bounds in the assignment matrix and, beside the
 // potentials and the index arrays, two doubles and an integer per 64 rows,
 // released before the search arrays are obtained.  A tall matrix adds the
-// tall solver's storage (tall/finiteSearches.h, and tall/tallSolver.h where
-// its grouped searches may come in).
+// tall solver's storage (search/tallSolver/finiteSearches.h, and
+// search/tallSolver/tallSolver.h where its grouped searches may come in).
 double callStorageBytes(uint64_t rows, uint64_t columns) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);

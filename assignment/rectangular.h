@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "paddingCost.h"
-#include "stopRequest.h"
+#include "solverSettings.h"
 
 // Finds a minimum-cost assignment of the rows of a rows-by-columns cost matrix
 // to its columns and reports it.
@@ -28,13 +28,12 @@
 // rows and columns must both be at least 1, and rows * columns below 2^31;
 // with either at 0 or below nothing is written.
 //
-// `stop` is offered to stop the call between two searches (stopRequest.h),
-// those of the general searches (the tall solver of a matrix with one real
-// column, fast, offers none); ComputationStopped then leaves with everything
+// `stop` is offered to stop the call between two searches (stopRequest.h;
+// SolverSettings::stop); ComputationStopped then leaves with everything
 // obtained released, and assignmentMatrix and *totalCost hold nothing to be
 // used.  Without it (the MATLAB and Octave entries) the call runs to its end.
-void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix,
-                       double* totalCost, const StopRequest& stop = StopRequest{});
+void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix, double* totalCost,
+                       const StopRequest& stop = StopRequest{});
 
 // The same assignment, reported as its pairs rather than as a 0/1 matrix:
 // for k below *pairCount, row pairRows[k] is paired with column
@@ -51,30 +50,18 @@ void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, i
                             int32_t* pairColumns, int32_t* pairCount, double* totalCost,
                             const StopRequest& stop = StopRequest{});
 
-struct TallCounters;
-enum class SolverInstructionSet;
+// Both with the given copy, shortcuts and counters (solverSettings.h); the
+// same results whatever they are.
+void assignRectangularWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
+                           double* assignmentMatrix, double* totalCost);
+void assignRectangularPairsWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
+                                int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost);
 
-// Which searches a tall matrix takes.  tallSolver: the tall solver, with
-// its exact searches when every cost is a whole number within
-// wholeNumberLimit (tall/exactSearches.h) and its grouped searches otherwise
-// (tall/tallSolver.h); groupedSearches: the grouped ones whatever the costs;
-// generalSearch: the general searches with their own padding shortcuts;
-// automatic: the choice calls make (the exact searches for whole numbers,
-// else the grouped ones where tallSolverTakes, else the general searches).
-enum class TallPath { automatic, tallSolver, groupedSearches, generalSearch };
-
-// Whether calls give a rows-by-columns matrix whose costs are not all small
-// whole numbers to the tall solver's grouped searches from the start.
+// Whether the tall solver (the shortcut tallSolver, search/tallSolver/)
+// gives a rows-by-columns matrix whose costs are not all small whole numbers
+// to its grouped searches from the start.
 bool tallSolverTakes(int32_t rows, int32_t columns);
 
-// Whether a call may give a rows-by-columns matrix to the tall solver's
-// grouped searches at some point (when its first searches stop).
+// Whether the tall solver may give a rows-by-columns matrix to its grouped
+// searches at some point (when its first searches stop).
 bool tallSolverMayGroup(int32_t rows, int32_t columns);
-
-// assignRectangular with a given copy of the passes and tall path; counters,
-// when not null, are filled by the tall solver, and tallGroupLimit, when
-// positive, caps the groups its grouped searches keep (so that tests reach
-// their hand-over to the general searches).  For tests and measurements.
-void assignRectangularWithTallPath(SolverInstructionSet isa, TallPath path, const double* cost, int32_t rows,
-                                   int32_t columns, double* assignmentMatrix, double* totalCost,
-                                   TallCounters* counters, int32_t tallGroupLimit = 0);

@@ -6,7 +6,7 @@
 //   assignment_benchmark totals DIR
 //       solves every matrix in DIR once and prints its kind, n, the total
 //       (in hexadecimal and with 17 significant digits) and, where the
-//       reference solver also ran
+//       plain method also ran
 //       (n up to 2000), whether its rowMate, columnMate and total are the
 //       same, bit for bit.
 //   assignment_benchmark solve FILE [load-only]
@@ -14,7 +14,7 @@
 //       memory measurements; "solve none" does neither, for the process's
 //       own footprint.
 //   assignment_benchmark DIR [benchmark options]
-//       times optimalAssignment on every matrix in DIR and the reference
+//       times squareAssignment on every matrix in DIR and the reference
 //       solver on those up to n = 2000 (--reference-up-to=N changes it):
 //       the median of five runs of one solve each, three for n = 4000.
 
@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "costMatrices.h"
-#include "referenceSolver.h"
-#include "solver.h"
+#include "plainMethod.h"
+#include "squareAssignment.h"
 
 namespace {
 
@@ -84,12 +84,12 @@ int printTotals(const std::string& dir, int32_t referenceUpTo) {
       if (!readMatrix(fileOf(dir, kind, n), cost)) continue;
       std::vector<int32_t> rowMate;
       std::vector<int32_t> columnMate;
-      const double total = optimalAssignment(cost, rowMate, columnMate);
+      const double total = squareAssignment(cost, rowMate, columnMate);
       std::string same = "-";
       if (n <= referenceUpTo) {
         std::vector<int32_t> referenceRowMate;
         std::vector<int32_t> referenceColumnMate;
-        const double referenceTotal = referenceOptimalAssignment(cost, referenceRowMate, referenceColumnMate);
+        const double referenceTotal = plainSquareAssignment(cost, referenceRowMate, referenceColumnMate);
         const bool identical = rowMate == referenceRowMate && columnMate == referenceColumnMate &&
                                std::memcmp(&total, &referenceTotal, sizeof total) == 0;
         same = identical ? "identical" : "DIFFERENT";
@@ -111,7 +111,7 @@ int solveOnce(const std::string& path, bool loadOnly) {
   if (!loadOnly) {
     std::vector<int32_t> rowMate;
     std::vector<int32_t> columnMate;
-    total = optimalAssignment(cost, rowMate, columnMate);
+    total = squareAssignment(cost, rowMate, columnMate);
   }
   std::printf("%.17g\n", total);
   return 0;
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
       const std::string suffix = std::string(kindName(kind)) + "/" + std::to_string(n);
       // Several runs of one solve each; the largest matrices get fewer.
       const int runs = n >= 4000 ? 3 : 5;
-      benchmark::RegisterBenchmark(("solver/" + suffix).c_str(), timeSolver, &optimalAssignment, path)
+      benchmark::RegisterBenchmark(("solver/" + suffix).c_str(), timeSolver, &squareAssignment, path)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
           ->Repetitions(runs)

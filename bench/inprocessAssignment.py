@@ -105,7 +105,7 @@ def processor():
 
 def solver_copy(flags):
     """The instruction-set copy the solver takes, by its dispatch rule
-    (assignment/solverInstructionSet.cpp): AVX-512 with F, VL, BW and DQ,
+    (instruction_sets/instructionSets.cpp): AVX-512 with F, VL, BW and DQ,
     else AVX2, else plain."""
     if {"avx512f", "avx512vl", "avx512bw", "avx512dq"} <= flags:
         return "avx512 (eight lanes)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them all in one go:
 #  - optimalAssignment, SciPy's linear_sum_assignment and the plain
-#    transcription of the solver on the same matrices (n = 500 to 4000;
+#    method (assignment/plainMethod.cpp) on the same matrices (n = 500 to 4000;
 #    uniform reals, integers 0-99, user-shaped), with the totals compared;
 #  - the peak memory of a solve;
 #  - the trackPairErrors block against the previous release and its
@@ -33,7 +33,7 @@ mkdir -p "$work" "$data"
 echo "== Writing the cost matrices"
 "$bench" generate "$data" 500 1000 2000 4000
 
-echo "== Our solver against its plain transcription, and the totals of both"
+echo "== Our solver against the plain method, and the totals of both"
 "$bench" totals "$data" --reference-up-to=4000 | tee "$work/totals.txt"
 "$bench" "$data" --reference-up-to=4000 --benchmark_out="$work/solver.json" --benchmark_out_format=json \
   | grep -E 'median|^-|^Benchmark' || true

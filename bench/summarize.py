@@ -39,7 +39,7 @@ def solver_table(work):
             totals[(kind, int(n))] = (float.fromhex(hex_total), decimal, same)
 
     print("Square solver: optimalAssignment against SciPy's linear_sum_assignment and against the plain")
-    print("transcription of the method (the reference), median of 5 runs (3 at n = 4000), same matrices.")
+    print("method (assignment/plainMethod.cpp), median of 5 runs (3 at n = 4000), same matrices.")
     print()
     header = (f"{'matrix':15s} {'n':>5s} {'ours ms':>9s} {'SciPy ms':>9s} {'ours/SciPy':>10s} "
               f"{'ref ms':>9s} {'ref/ours':>8s}  {'totals':18s} {'vs reference'}")

@@ -1,5 +1,6 @@
 # module_sources(<core target>
-#                SOURCES <var> HEADERS <var> INCLUDES <var> OPTIONS <var>)
+#                SOURCES <var> HEADERS <var> INCLUDES <var> OPTIONS <var>
+#                [LIBRARIES <var>])
 #
 # What a module needs besides its host entry, read from the targets that
 # build it everywhere else: the sources of the core target and of every
@@ -9,19 +10,22 @@
 # compile options of all of them.  Builds that do not go through these
 # targets (the Octave modules compiled by mkoctfile, the Octave package)
 # take their file lists from here, so a file or library added to a core is
-# picked up by them too.  Paths come back absolute.
+# picked up by them too.  Paths come back absolute.  LIBRARIES gives the
+# static libraries among those targets, the core first and each after the
+# ones that link it, for builds that link them as they are.
 #
 # Properties are read when the CMake files are read, so they must hold plain
 # values: a generator expression there is refused with a clear message
 # rather than copied on as text.
 function(module_sources core)
-  cmake_parse_arguments(ARG "" "SOURCES;HEADERS;INCLUDES;OPTIONS" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCES;HEADERS;INCLUDES;OPTIONS;LIBRARIES" "" ${ARGN})
   set(pending ${core})
   set(visited "")
   set(sources "")
   set(headers "")
   set(includes "")
   set(options "")
+  set(libraries "")
   while(pending)
     list(POP_FRONT pending target)
     get_target_property(aliased ${target} ALIASED_TARGET)
@@ -38,6 +42,9 @@ function(module_sources core)
                           "interface libraries can be compiled into a module")
     endif()
     get_target_property(source_dir ${target} SOURCE_DIR)
+    if(type STREQUAL "STATIC_LIBRARY")
+      list(APPEND libraries ${target})
+    endif()
 
     set(properties INTERFACE_INCLUDE_DIRECTORIES INTERFACE_LINK_LIBRARIES)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
@@ -91,4 +98,7 @@ function(module_sources core)
   set(${ARG_HEADERS} ${headers} PARENT_SCOPE)
   set(${ARG_INCLUDES} ${includes} PARENT_SCOPE)
   set(${ARG_OPTIONS} ${options} PARENT_SCOPE)
+  if(ARG_LIBRARIES)
+    set(${ARG_LIBRARIES} ${libraries} PARENT_SCOPE)
+  endif()
 endfunction()

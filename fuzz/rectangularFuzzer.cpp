@@ -1,15 +1,15 @@
 // The rectangular step (padding, solving, reporting) on any matrix, for every
-// copy of the solver's passes that this processor runs: each must report the
-// same assignment matrix and total as the plain path, the padded square built
-// cell by cell and solved by the plain transcription
-// (tests/assignment/referenceRectangular.cpp), bit for bit (a NaN total only
-// has to be NaN).  The report is a 0/1 matrix with at most one pair per row
+// copy of the solver's passes that this processor runs, with every shortcut
+// and with a set of shortcuts the input draws: each must report the same
+// assignment matrix and total as the plain method, the padded square built
+// cell by cell and solved step by step (assignment/plainMethod.cpp), bit for
+// bit (a NaN total only has to be NaN).  The report is a 0/1 matrix with at most one pair per row
 // and column, pairs only inside the real block and never at the padding
 // cost, the total of the reported pairs, and, where the arithmetic is exact,
 // the cheapest assignment.
 //
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
-// from a seed as one of the kinds of tests/assignment/costKinds.h, wide,
+// from a seed as one of the kinds of cost_kinds/costKinds.h, wide,
 // tall or square (up to 6 by 400, 120 by 6, 391 by 91 or 101 by 101; with
 // NaN and infinities up to 6 by 120 or 151 by 61).  Tall matrices also go
 // through the tall solver, whatever their shape.
@@ -22,10 +22,10 @@
 
 #include "costKinds.h"
 #include "fuzzValues.h"
+#include "instructionSets.h"
+#include "plainMethod.h"
 #include "rectangular.h"
-#include "referenceRectangular.h"
-#include "solverCopies.h"
-#include "solverInstructionSet.h"
+#include "shortcuts.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ double cheapestAssignment(const double* cost, int32_t rows, int32_t columns) {
     if (rows <= columns)
       for (int32_t i = 0; i < rows; ++i) total += cost[static_cast<size_t>(i + order[static_cast<size_t>(i)] * rows)];
     else
-      for (int32_t j = 0; j < columns; ++j) total += cost[static_cast<size_t>(order[static_cast<size_t>(j)] + j * rows)];
+      for (int32_t j = 0; j < columns; ++j)
+        total += cost[static_cast<size_t>(order[static_cast<size_t>(j)] + j * rows)];
     if (first || total < best) best = total;
     first = false;
   } while (std::next_permutation(order.begin(), order.end()));
@@ -57,6 +58,8 @@ double cheapestAssignment(const double* cost, int32_t rows, int32_t columns) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
+  // Besides every shortcut, a set of them drawn from the input.
+  const Shortcuts drawnShortcuts{data.ConsumeIntegral<uint32_t>() & allShortcuts.bits};
   int32_t rows = 0;
   int32_t columns = 0;
   std::vector<double> drawnCells;
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (drawn) {
     const std::vector<costkinds::Kind>& kinds = costkinds::allKinds();
     const costkinds::Kind kind = kinds[data.ConsumeIntegralInRange<size_t>(0, kinds.size() - 1)];
-    // The plain transcription costs the cube of the longer side on
+    // The plain method costs the cube of the longer side on
     // matrices with NaN and infinities; those stay smaller.
     const bool finite = std::find(costkinds::finiteKinds().begin(), costkinds::finiteKinds().end(), kind) !=
                         costkinds::finiteKinds().end();
@@ -116,27 +119,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   std::unique_ptr<double[]> expected(new double[count]());
   double expectedTotal = -1.0;
-  referenceAssignRectangular(cost.get(), rows, columns, expected.get(), &expectedTotal);
+  plainRectangularAssignment(cost.get(), rows, columns, expected.get(), &expectedTotal);
 
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    std::unique_ptr<double[]> assignment(new double[count]());
-    double total = -1.0;
-    assignRectangularUsing(isa, cost.get(), rows, columns, assignment.get(), &total);
-    require(std::equal(assignment.get(), assignment.get() + count, expected.get()),
-            "assignment differs from the plain path's");
-    require(sameDouble(total, expectedTotal), "total differs from the plain path's");
+  for (const InstructionSet isa : instructionSetsThatRunHere()) {
+    for (const Shortcuts shortcuts : {allShortcuts, drawnShortcuts}) {
+      std::unique_ptr<double[]> assignment(new double[count]());
+      double total = -1.0;
+      const SolverSettings settings{solverCopyFor(isa), shortcuts, nullptr};
+      assignRectangularWith(settings, cost.get(), rows, columns, assignment.get(), &total);
+      require(std::equal(assignment.get(), assignment.get() + count, expected.get()),
+              "assignment differs from the plain method's");
+      require(sameDouble(total, expectedTotal), "total differs from the plain method's");
+    }
     if (rows > columns) {
-      // The tall solver, whichever shapes calls give it: its exact searches
-      // (whole numbers) or its grouped ones, and the grouped ones whatever
-      // the costs.
-      for (const TallPath path : {TallPath::tallSolver, TallPath::groupedSearches}) {
-        std::unique_ptr<double[]> tall(new double[count]());
-        double tallTotal = -1.0;
-        assignRectangularWithTallPath(isa, path, cost.get(), rows, columns, tall.get(), &tallTotal, nullptr);
-        require(std::equal(tall.get(), tall.get() + count, expected.get()),
-                "the tall solver's assignment differs from the plain path's");
-        require(sameDouble(tallTotal, expectedTotal), "the tall solver's total differs from the plain path's");
-      }
+      // The tall solver with its grouped searches from the start, whatever
+      // the costs and the shape (calls give them fewer matrices; the runs
+      // above take the tall solver's way as calls do).
+      std::unique_ptr<double[]> tall(new double[count]());
+      double tallTotal = -1.0;
+      SolverSettings settings{solverCopyFor(isa), allShortcuts, nullptr};
+      settings.tall.groupedFromTheStart = true;
+      assignRectangularWith(settings, cost.get(), rows, columns, tall.get(), &tallTotal);
+      require(std::equal(tall.get(), tall.get() + count, expected.get()),
+              "the tall solver's assignment differs from the plain method's");
+      require(sameDouble(tallTotal, expectedTotal), "the tall solver's total differs from the plain method's");
     }
   }
 

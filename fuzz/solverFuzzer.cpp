@@ -1,12 +1,13 @@
 // The square solver on any matrix, for every copy of its passes that this
-// processor runs: each must give the same rowMate, columnMate and total as
-// the plain transcription of the method (tests/assignment/referenceSolver.cpp),
-// bit for bit (a NaN total only has to be NaN); the pairing is a permutation
+// processor runs, with every shortcut and with a set of shortcuts the input
+// draws: each must give the same rowMate, columnMate and total as the plain
+// method (assignment/plainMethod.cpp), bit for bit (a NaN total only has to
+// be NaN); the pairing is a permutation
 // with its inverse, the total is the sum of the chosen costs, and, where the
 // arithmetic is exact (small whole numbers, n <= 7), the cheapest.
 //
 // The matrix is either spelled out cell by cell (n up to 24), or drawn from a
-// seed as one of the kinds of tests/assignment/costKinds.h (n up to 150),
+// seed as one of the kinds of cost_kinds/costKinds.h (n up to 150),
 // so that the larger layouts of the searches' storage are reached too.
 #include <algorithm>
 #include <cstdint>
@@ -16,10 +17,10 @@
 
 #include "costKinds.h"
 #include "fuzzValues.h"
-#include "referenceSolver.h"
-#include "solver.h"
-#include "solverCopies.h"
-#include "solverInstructionSet.h"
+#include "instructionSets.h"
+#include "plainMethod.h"
+#include "shortcuts.h"
+#include "squareAssignment.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ CostMatrix contested(FuzzedDataProvider& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
+  // Besides every shortcut, a set of them drawn from the input.
+  const Shortcuts drawnShortcuts{data.ConsumeIntegral<uint32_t>() & allShortcuts.bits};
   bool exact = false;
   const int mode = data.ConsumeIntegralInRange<int>(0, 4);
   const CostMatrix cost = mode == 0 ? contested(data) : mode <= 2 ? drawn(data) : spelledOut(data, exact);
@@ -100,17 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   std::vector<int32_t> expectedRows;
   std::vector<int32_t> expectedColumns;
-  const double expectedTotal = referenceOptimalAssignment(cost, expectedRows, expectedColumns);
+  const double expectedTotal = plainSquareAssignment(cost, expectedRows, expectedColumns);
 
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    // Outputs that hold something else on entry.
-    std::vector<int32_t> rowMate(n % 7 + 1, 5);
-    std::vector<int32_t> columnMate(n % 5, -3);
-    const double total = optimalAssignmentUsing(isa, cost, rowMate, columnMate);
-    require(rowMate == expectedRows, "rowMate differs from the plain transcription's");
-    require(columnMate == expectedColumns, "columnMate differs from the plain transcription's");
-    require(sameDouble(total, expectedTotal), "total differs from the plain transcription's");
-  }
+  for (const InstructionSet isa : instructionSetsThatRunHere())
+    for (const Shortcuts shortcuts : {allShortcuts, drawnShortcuts}) {
+      // Outputs that hold something else on entry.
+      std::vector<int32_t> rowMate(n % 7 + 1, 5);
+      std::vector<int32_t> columnMate(n % 5, -3);
+      const SolverSettings settings{solverCopyFor(isa), shortcuts, nullptr};
+      const double total = squareAssignmentWith(settings, cost, rowMate, columnMate);
+      require(rowMate == expectedRows, "rowMate differs from the plain method's");
+      require(columnMate == expectedColumns, "columnMate differs from the plain method's");
+      require(sameDouble(total, expectedTotal), "total differs from the plain method's");
+    }
 
   require(expectedRows.size() == n && expectedColumns.size() == n, "outputs not of n entries");
   std::vector<bool> taken(n, false);

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "copyTargets.h"
 #include "distanceBound.h"
-#include "processorCopies.h"
 #include "sideCounts.h"
 
 // The AVX-512 and AVX2 copies exist on x86-64 only; elsewhere the plain copy
-// is the only one.
-#define FRAME_LOOP_DISPATCH PROCESSOR_X86_COPIES
+// is the only one (copyTargets.h).
+#define FRAME_LOOP_DISPATCH INSTRUCTION_SETS_X86
 
 // The frame loop: every frame of the span two trajectories share, a block of
 // frameTableBlock frames at a time, each frame in a vector lane of its own.
@@ -207,8 +207,8 @@ FRAME_LOOP void countCommonFrames(const FrameTable& a, const FrameTable& b, int3
   }
 
 #if FRAME_LOOP_DISPATCH
-FRAME_LOOP_COPY(Avx512, PROCESSOR_TARGET_AVX512, Doubles8)
-FRAME_LOOP_COPY(Avx2, PROCESSOR_TARGET_AVX2, Doubles4)
+FRAME_LOOP_COPY(Avx512, TARGET_AVX512, Doubles8)
+FRAME_LOOP_COPY(Avx2, TARGET_AVX2, Doubles4)
 #endif
 #define FRAME_LOOP_PLAIN
 FRAME_LOOP_COPY(Plain, FRAME_LOOP_PLAIN, Doubles2)
@@ -218,9 +218,9 @@ FRAME_LOOP_COPY(Plain, FRAME_LOOP_PLAIN, Doubles2)
 bool frameLoopInstructionSetRuns(FrameLoopInstructionSet isa) {
   switch (isa) {
     case FrameLoopInstructionSet::avx512:
-      return processorRunsAvx512();
+      return instructionSetRuns(InstructionSet::avx512);
     case FrameLoopInstructionSet::avx2:
-      return processorRunsAvx2();
+      return instructionSetRuns(InstructionSet::avx2);
     case FrameLoopInstructionSet::plain:
       return true;
   }

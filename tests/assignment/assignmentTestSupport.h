@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -47,3 +48,8 @@ inline ::testing::AssertionResult isPermutationWithInverse(const std::vector<int
   }
   return ::testing::AssertionSuccess();
 }
+
+// The same bits, or both NaN: which NaN a sum of several NaN or infinite
+// costs ends with depends on the order in which the compiler hands the two
+// operands of each addition to the processor, which the method does not fix.
+inline bool sameTotal(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); }

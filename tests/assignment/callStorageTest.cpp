@@ -21,7 +21,8 @@
 
 #include "costKinds.h"
 #include "rectangular.h"
-#include "solverCopies.h"
+#include "instructionSets.h"
+#include "solverSettings.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ TEST(CallStorage, CoversThePeakOfEveryShapeKindAndCopy) {
   const std::vector<std::pair<int32_t, int32_t>> shapes = {{150, 150}, {40, 300}, {300, 40}, {1, 200},
                                                            {200, 1},   {730, 730}, {64, 8200}};
   std::mt19937 random(23);
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
+  for (const InstructionSet isa : instructionSetsThatRunHere()) {
+    const SolverSettings settings = solverSettingsFor(isa);
     for (const auto& [rows, columns] : shapes) {
       const bool large = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) * sizeof(double) >=
                          std::size_t{4} << 20;
@@ -98,7 +100,7 @@ TEST(CallStorage, CoversThePeakOfEveryShapeKindAndCopy) {
                                             : std::vector<Kind>{Kind::uniform, Kind::integers, Kind::fewValues,
                                                                 Kind::withNaN, Kind::evaluationShaped};
       for (const Kind kind : kinds) {
-        SCOPED_TRACE(std::string(solverCopyName(isa)) + ", " + std::to_string(rows) + " x " +
+        SCOPED_TRACE(std::string(instructionSetName(isa)) + ", " + std::to_string(rows) + " x " +
                      std::to_string(columns) + ", " + costkinds::nameOf(kind));
         const std::vector<double> cost =
             rows < columns && large ? sharedMinimum(rows, columns, random) : costkinds::drawCosts(kind, rows, columns, random);
@@ -106,7 +108,7 @@ TEST(CallStorage, CoversThePeakOfEveryShapeKindAndCopy) {
         double total = 0.0;
         const std::size_t before = outstandingBytes;
         peakBytes = outstandingBytes;
-        assignRectangularUsing(isa, cost.data(), rows, columns, assignment.data(), &total);
+        assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total);
         EXPECT_EQ(outstandingBytes, before);
         const double obtained = static_cast<double>(peakBytes - before);
         // The estimate also counts the assignment matrix, which the caller
@@ -129,15 +131,16 @@ TEST(CallStorage, ALargeAssignmentMatrixIsWrittenOnlyAtThePairs) {
   const int32_t rows = 64;
   const int32_t columns = 8200;  // 4.2 MB
   const std::vector<double> cost = sharedMinimum(rows, columns, random);
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    SCOPED_TRACE(solverCopyName(isa));
+  for (const InstructionSet isa : instructionSetsThatRunHere()) {
+    SCOPED_TRACE(instructionSetName(isa));
+    const SolverSettings settings = solverSettingsFor(isa);
     std::vector<double> zeros(cost.size(), 0.0);
     double total = 0.0;
-    assignRectangularUsing(isa, cost.data(), rows, columns, zeros.data(), &total);
+    assignRectangularWith(settings, cost.data(), rows, columns, zeros.data(), &total);
     const double mark = -123.5;
     std::vector<double> marked(cost.size(), mark);
     double markedTotal = 0.0;
-    assignRectangularUsing(isa, cost.data(), rows, columns, marked.data(), &markedTotal);
+    assignRectangularWith(settings, cost.data(), rows, columns, marked.data(), &markedTotal);
     std::size_t pairs = 0;
     for (std::size_t k = 0; k < cost.size(); ++k) {
       ASSERT_EQ(marked[k], zeros[k] == 1.0 ? 1.0 : mark) << "cell " << k;

@@ -1,5 +1,5 @@
-// assignRectangular against the plain path (the padded square built cell by
-// cell and solved by the plain transcription, referenceRectangular.cpp), bit
+// assignRectangular against the plain method (the padded square built cell by
+// cell and solved step by step, assignment/plainMethod.cpp), bit
 // for bit: the assignment matrix and the total, for every copy of the
 // solver's passes that this processor runs, on wide, tall and square shapes
 // and every kind of cost in costKinds.h.  assignRectangularPairs must report
@@ -7,77 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "agreementCases.h"
+#include "agreementChecks.h"
+#include "assignmentTestSupport.h"
 #include "costKinds.h"
-#include "rectangular.h"
-#include "referenceRectangular.h"
-#include "solverCopies.h"
-#include "solverInstructionSet.h"
+#include "solverRuns.h"
 
 namespace {
 
 using costkinds::Kind;
-
-void expectSameAsPaddedSquare(const std::vector<double>& cost, int32_t rows, int32_t columns) {
-  std::vector<double> expected(cost.size(), 0.0);
-  double expectedTotal = -1.0;
-  referenceAssignRectangular(cost.data(), rows, columns, expected.data(), &expectedTotal);
-
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    SCOPED_TRACE(solverCopyName(isa));
-    std::vector<double> assignment(cost.size(), 0.0);
-    double total = -1.0;
-    assignRectangularUsing(isa, cost.data(), rows, columns, assignment.data(), &total);
-    ASSERT_EQ(assignment, expected);
-    ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
-  }
-  std::vector<double> assignment(cost.size(), 0.0);
-  double total = -1.0;
-  assignRectangular(cost.data(), rows, columns, assignment.data(), &total);
-  ASSERT_EQ(assignment, expected);
-  ASSERT_TRUE(sameTotal(total, expectedTotal));
-
-  // The pairs of the expected matrix, row after row.
-  std::vector<int32_t> expectedRows;
-  std::vector<int32_t> expectedColumns;
-  for (int32_t i = 0; i < rows; ++i)
-    for (int32_t j = 0; j < columns; ++j)
-      if (expected[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)] != 0.0) {
-        expectedRows.push_back(i);
-        expectedColumns.push_back(j);
-      }
-  const auto most = static_cast<std::size_t>(std::min(rows, columns));
-  const auto expectPairs = [&](const char* copyName, auto solve) {
-    SCOPED_TRACE(std::string("pairs, ") + copyName);
-    // Entries past the pairs reported must be left as they were.
-    std::vector<int32_t> pairRows(most, -7);
-    std::vector<int32_t> pairColumns(most, -7);
-    int32_t pairCount = -7;
-    double pairsTotal = -1.0;
-    solve(pairRows.data(), pairColumns.data(), &pairCount, &pairsTotal);
-    ASSERT_EQ(pairCount, static_cast<int32_t>(expectedRows.size()));
-    pairRows.resize(static_cast<std::size_t>(pairCount));
-    pairColumns.resize(static_cast<std::size_t>(pairCount));
-    ASSERT_EQ(pairRows, expectedRows);
-    ASSERT_EQ(pairColumns, expectedColumns);
-    ASSERT_TRUE(sameTotal(pairsTotal, expectedTotal)) << pairsTotal << " instead of " << expectedTotal;
-  };
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere())
-    expectPairs(solverCopyName(isa), [&](int32_t* r, int32_t* c, int32_t* count, double* t) {
-      assignRectangularPairsUsing(isa, cost.data(), rows, columns, r, c, count, t);
-    });
-  expectPairs("the best copy", [&](int32_t* r, int32_t* c, int32_t* count, double* t) {
-    assignRectangularPairs(cost.data(), rows, columns, r, c, count, t);
-  });
-}
 
 struct Shape {
   int32_t rows;
@@ -85,9 +31,10 @@ struct Shape {
   int trials;
 };
 
-// Every kind, or only those without NaN and infinities (whose plain
-// transcription costs the cube of n, too long for the larger shapes).
-void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, bool finiteOnly = false) {
+// Every kind, or only those without NaN and infinities (on which the plain
+// method costs the cube of n, too long for the larger shapes).
+void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, ShortcutTally& tally,
+                             bool finiteOnly = false) {
   std::mt19937 random(seed);
   AgreementCases cases;
   for (const Kind kind : finiteOnly ? costkinds::finiteKinds() : costkinds::allKinds())
@@ -97,25 +44,51 @@ void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, bo
                      std::to_string(shape.columns) + ", trial " + std::to_string(trial));
         const std::vector<double> cost = costkinds::drawCosts(kind, shape.rows, shape.columns, random);
         if (!cases.solveNext()) continue;
-        expectSameAsPaddedSquare(cost, shape.rows, shape.columns);
+        expectRectangularAgreement(cost, shape.rows, shape.columns, tally);
         if (::testing::Test::HasFatalFailure()) return;
       }
 }
 
 TEST(RectangularAgreement, WideShapes) {
-  expectAgreementOnShapes({{1, 2, 4}, {1, 9, 4}, {2, 3, 4}, {3, 7, 4}, {4, 17, 3}, {5, 64, 3}, {7, 130, 2},
-                           {12, 200, 2}, {30, 95, 2}, {3, 400, 1}},
-                          20240611u);
-  expectAgreementOnShapes({{5, 1500, 1}, {2, 3000, 1}}, 31337u, true);
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo, Shortcut::settledBlocks, Shortcut::settledCostsAside,
+                                         Shortcut::tieLevels};
+  ShortcutTally tally(aimedAt);
+  expectAgreementOnShapes({{1, 2, 4},
+                           {1, 9, 4},
+                           {2, 3, 4},
+                           {3, 7, 4},
+                           {4, 17, 3},
+                           {5, 64, 3},
+                           {7, 130, 2},
+                           {12, 200, 2},
+                           {30, 95, 2},
+                           {3, 400, 1}},
+                          20240611u, tally);
+  expectAgreementOnShapes({{5, 1500, 1}, {2, 3000, 1}}, 31337u, tally, true);
+  expectShortcutsRan(tally, aimedAt);
 }
 
-// From 32 padding columns on, tall matrices keep their padding columns in
+// Tall matrices with one real column go to the tall solver; from 32 padding
+// columns on, the others keep their padding columns in
 // groups by potential (or, where those do not fit, as one class); the larger
 // shapes here run long enough for columns to move between groups.
 TEST(RectangularAgreement, TallShapes) {
-  expectAgreementOnShapes({{2, 1, 4},   {9, 1, 4},   {3, 2, 4},    {7, 3, 4},   {17, 4, 3},  {40, 2, 3},
-                           {64, 5, 3},  {130, 7, 2}, {200, 12, 1}, {95, 30, 2}, {300, 3, 1}, {400, 2, 1}},
-                          777u);
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::paddingClass, Shortcut::tallSolver};
+  ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
+  expectAgreementOnShapes({{2, 1, 4},
+                           {9, 1, 4},
+                           {3, 2, 4},
+                           {7, 3, 4},
+                           {17, 4, 3},
+                           {40, 2, 3},
+                           {64, 5, 3},
+                           {130, 7, 2},
+                           {200, 12, 1},
+                           {95, 30, 2},
+                           {300, 3, 1},
+                           {400, 2, 1}},
+                          777u, tally);
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Tall shapes large enough for long walks over the padding level, blocks of
@@ -125,6 +98,8 @@ TEST(RectangularAgreement, TallShapes) {
 // real columns (kept), M = N + 1, and padding column counts at and next to
 // multiples of 64.
 TEST(RectangularAgreement, TallShapesWithLongWalks) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups};
+  ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
   expectAgreementOnShapes({{500, 1, 1},
                            {500, 2, 1},
                            {600, 4, 1},
@@ -135,8 +110,39 @@ TEST(RectangularAgreement, TallShapesWithLongWalks) {
                            {98, 33, 1},
                            {160, 32, 1},
                            {400, 15, 1}},
-                          2026u, true);
-  expectAgreementOnShapes({{150, 3, 1}, {120, 20, 1}, {80, 47, 1}}, 515u);
+                          2026u, tally, true);
+  expectAgreementOnShapes({{150, 3, 1}, {120, 20, 1}, {80, 47, 1}}, 515u, tally);
+  expectShortcutsRan(tally, aimedAt);
+}
+
+// Tall matrices whose searches settle more ranges of padding columns than
+// paddingGroups keeps segments for (here one): the rest are recorded column
+// by column, and the potentials' update must read them there.
+TEST(RectangularAgreement, TallMatricesWhoseSegmentsRunOut) {
+  std::mt19937 random(1618u);
+  ShortcutCounters counters;
+  for (const Kind kind : {Kind::uniform, Kind::fewValues, Kind::integers, Kind::zeros, Kind::nearTolerance,
+                          Kind::paddingValues, Kind::evaluationShaped})
+    for (const Shape& shape : std::vector<Shape>{{64, 5, 1}, {130, 7, 1}, {200, 12, 1}, {300, 40, 1}}) {
+      SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " + std::to_string(shape.columns));
+      const std::vector<double> cost = costkinds::drawCosts(kind, shape.rows, shape.columns, random);
+      std::vector<double> expected(cost.size(), 0.0);
+      double expectedTotal = -1.0;
+      plainRectangularAssignment(cost.data(), shape.rows, shape.columns, expected.data(), &expectedTotal);
+      for (const SolverCopy& copy : solverCopiesToTest()) {
+        SCOPED_TRACE(copy.name);
+        // The general searches' groups, which the tall solver would leave out.
+        SolverSettings settings{copy, allShortcuts.without(Shortcut::tallSolver), &counters};
+        settings.tall.paddingGroupSegments = 1;
+        std::vector<double> assignment(cost.size(), 0.0);
+        double total = -1.0;
+        assignRectangularWith(settings, cost.data(), shape.rows, shape.columns, assignment.data(), &total);
+        ASSERT_EQ(assignment, expected);
+        ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
+      }
+    }
+  EXPECT_GT(counters.of(Shortcut::paddingGroups), 0);
+  EXPECT_GT(counters.groupSegmentsSpilled, 0);
 }
 
 // Tall matrices whose rows tie at real columns or whose potentials make the
@@ -146,12 +152,14 @@ TEST(RectangularAgreement, TallShapesWithLongWalks) {
 // real column, and relaxations through them bring real columns to the
 // level or lower it.
 TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups};
+  ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
+  AgreementCases cases;
   std::mt19937 random(4711u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> few(0, 2);
   const double nextUp = std::nextafter(1e8, 2e8);
   const double nextDown = std::nextafter(1e8, 0.0);
-  AgreementCases cases;
   for (const int32_t columns : {1, 3, 9, 40})
     for (const int32_t rows : {columns + 1, columns + 70, 300})
       for (int pattern = 0; pattern < 4; ++pattern) {
@@ -162,7 +170,8 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
         for (int32_t i = 0; i < rows; ++i) {
           const double rowValue = unit(random);
           for (int32_t j = 0; j < columns; ++j) {
-            double& c = cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
+            double& c =
+                cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
             switch (pattern) {
               case 0:  // each row one value
                 c = rowValue;
@@ -171,7 +180,8 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
                 c = few(random) == 0 ? nextDown : (few(random) == 0 ? nextUp : 1e8 + unit(random));
                 break;
               case 2:  // a few rows' costs over and over, slightly moved
-                c = i % 3 == 0 ? repeated[static_cast<std::size_t>(j)] : repeated[static_cast<std::size_t>(j)] + 1e-15 * few(random);
+                c = i % 3 == 0 ? repeated[static_cast<std::size_t>(j)]
+                               : repeated[static_cast<std::size_t>(j)] + 1e-15 * few(random);
                 break;
               default:  // whole numbers 0 to 2 with a large share of equal rows
                 c = i % 2 == 0 ? static_cast<double>(few(random)) : static_cast<double>(j % 3);
@@ -179,9 +189,10 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
           }
         }
         if (!cases.solveNext()) continue;
-        expectSameAsPaddedSquare(cost, rows, columns);
+        expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
       }
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Tall matrices with more real columns than a search lists at the padding
@@ -191,10 +202,12 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
 // Then uniform rows with one cell +infinity or NaN, or scaled to near the
 // largest double, where the rows' bounds on their reduced costs give up.
 TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::settledBlocks};
+  ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
+  AgreementCases cases;
   std::mt19937 random(8086u);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_int_distribution<int> few(0, 2);
-  AgreementCases cases;
   for (const int32_t columns : {63, 65, 130, 257})
     for (const int32_t rows : {columns + 1, columns + 40, 2 * columns + 3})
       for (int pattern = 0; pattern < 6; ++pattern) {
@@ -204,7 +217,8 @@ TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
         for (int32_t i = 0; i < rows; ++i) {
           const double rowValue = pattern == 0 ? unit(random) : static_cast<double>(few(random));
           for (int32_t j = 0; j < columns; ++j) {
-            double& c = cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
+            double& c =
+                cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)];
             c = pattern == 0 ? rowValue : (pattern == 1 ? static_cast<double>(few(random)) : unit(random));
             if (pattern == 5) c *= 0x1p1020;
           }
@@ -213,25 +227,32 @@ TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
         if (pattern == 3) cost[cell] = std::numeric_limits<double>::infinity();
         if (pattern == 4) cost[cell] = std::numeric_limits<double>::quiet_NaN();
         if (!cases.solveNext()) continue;
-        expectSameAsPaddedSquare(cost, rows, columns);
+        expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
       }
+  expectShortcutsRan(tally, aimedAt);
 }
 
 TEST(RectangularAgreement, SquareShapes) {
-  expectAgreementOnShapes({{1, 1, 3}, {2, 2, 3}, {5, 5, 3}, {8, 8, 3}, {13, 13, 2}, {31, 31, 2}, {64, 64, 2},
-                           {65, 65, 1}, {130, 130, 1}},
-                          4242u);
+  const std::vector<Shortcut> aimedAt = {Shortcut::settledCostsAside, Shortcut::tieLevels, Shortcut::tieRecords,
+                                         Shortcut::setupTiles};
+  ShortcutTally tally(aimedAt);
+  expectAgreementOnShapes(
+      {{1, 1, 3}, {2, 2, 3}, {5, 5, 3}, {8, 8, 3}, {13, 13, 2}, {31, 31, 2}, {64, 64, 2}, {65, 65, 1}, {130, 130, 1}},
+      4242u, tally);
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Wide matrices whose real rows all have their least cost in the same
 // column: the greedy start leaves rows unpaired, and the searches run
 // through padding rows of equal potential.
 TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo};
+  ShortcutTally tally(aimedAt);
+  AgreementCases cases;
   std::mt19937 random(99u);
   std::uniform_real_distribution<double> unit(1.0, 2.0);
   std::uniform_int_distribution<int> small(1, 3);
-  AgreementCases cases;
   for (const int32_t rows : {2, 3, 6, 20})
     for (const int32_t columns : {rows + 1, rows + 5, 64, 300, 2000})
       for (const bool integers : {false, true}) {
@@ -240,9 +261,10 @@ TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
         for (double& c : cost) c = integers ? small(random) : unit(random);
         for (int32_t i = 0; i < rows; ++i) cost[static_cast<std::size_t>(i)] = 0.0;
         if (!cases.solveNext()) continue;
-        expectSameAsPaddedSquare(cost, rows, columns);
+        expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
       }
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Row 1 of (0 1 1 1 1; 0 m m 1 1) is left unpaired, and its search
@@ -251,13 +273,17 @@ TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
 // 2, also at m, is paired with another padding row of the same potential:
 // that relaxation is left out, and no other column is left at m.
 TEST(RectangularAgreement, RelaxationLeftOutAsTheLastAtItsPathCost) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo};
+  ShortcutTally tally(aimedAt);
   const double m = 0.30000000500000001;
   ASSERT_GT((1e8 + m) - 1e8, m);
   const std::vector<double> rowMajor = {0, 1, 1, 1, 1, 0, m, m, 1, 1};
   std::vector<double> cost(10);
   for (int32_t i = 0; i < 2; ++i)
-    for (int32_t j = 0; j < 5; ++j) cost[static_cast<std::size_t>(i + 2 * j)] = rowMajor[static_cast<std::size_t>(5 * i + j)];
-  expectSameAsPaddedSquare(cost, 2, 5);
+    for (int32_t j = 0; j < 5; ++j)
+      cost[static_cast<std::size_t>(i + 2 * j)] = rowMajor[static_cast<std::size_t>(5 * i + j)];
+  expectRectangularAgreement(cost, 2, 5, tally);
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Blocks of more than one tile of rows (64) whose columns' second look
@@ -270,6 +296,8 @@ TEST(RectangularAgreement, RelaxationLeftOutAsTheLastAtItsPathCost) {
 // the last columns (so that the bounds formed early are loose), and free
 // tight rows in tiles after tiles whose rows are all taken.
 TEST(RectangularAgreement, TilesSkippedByTheirBounds) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::setupTiles};
+  ShortcutTally tally(aimedAt);
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   constexpr double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -309,16 +337,18 @@ TEST(RectangularAgreement, TilesSkippedByTheirBounds) {
         if (c.special != 0 && oneIn(random) == 0) x = c.special;
         // Every row has a cheap cell at its partner column, and some rows a
         // second one in another tile of the same column.
-        if (partner[static_cast<std::size_t>(i)] == j || (i % 97 == 5 && partner[static_cast<std::size_t>(i)] % 3 == j % 3))
+        if (partner[static_cast<std::size_t>(i)] == j ||
+            (i % 97 == 5 && partner[static_cast<std::size_t>(i)] % 3 == j % 3))
           x = small(random);
         if (c.signedZeros && i % 70 == 3) x = (j % 2 == 0) ? -0.0 : 0.0;
         if (c.lateMinima && j == c.columns - 1 - i % 7) x = -1.0 * small(random);
         if (c.nanInRowZero && i == 0 && j % 5 == 0) x = nan;
         cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(c.rows)] = x;
       }
-    expectSameAsPaddedSquare(cost, c.rows, c.columns);
+    expectRectangularAgreement(cost, c.rows, c.columns, tally);
     if (::testing::Test::HasFatalFailure()) return;
   }
+  expectShortcutsRan(tally, aimedAt);
 }
 
 }  // namespace

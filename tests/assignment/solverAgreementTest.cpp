@@ -1,7 +1,8 @@
-// optimalAssignment against the plain transcription of the method in
-// referenceSolver.cpp, bit for bit: rowMate, columnMate and the total, on
-// many random matrices of every kind, for every copy of the solver's passes
-// that this processor runs (optimalAssignment itself runs the best of them).
+// squareAssignment against the plain method (assignment/plainMethod.cpp),
+// bit for bit: rowMate, columnMate and the total, on many random matrices of
+// every kind, for every copy of the solver's passes that this processor runs,
+// each with no shortcut, with every shortcut, and with each shortcut the test
+// aims at on its own; each test asserts that those shortcuts ran.
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,11 @@
 #include <vector>
 
 #include "agreementCases.h"
+#include "agreementChecks.h"
 #include "assignmentTestSupport.h"
 #include "costKinds.h"
-#include "referenceSolver.h"
-#include "search.h"
-#include "solver.h"
-#include "solverCopies.h"
-#include "solverInstructionSet.h"
+#include "search/wholeNumbers.h"
+#include "solverRuns.h"
 
 namespace {
 
@@ -98,53 +97,39 @@ CostMatrix randomMatrix(Kind kind, int32_t n, std::mt19937& random) {
   return cost;
 }
 
-// Solves one matrix with every copy and with the reference and compares.
-void expectSameAsReference(const CostMatrix& cost) {
-  std::vector<int32_t> expectedRows;
-  std::vector<int32_t> expectedColumns;
-  const double expectedTotal = referenceOptimalAssignment(cost, expectedRows, expectedColumns);
-  ASSERT_TRUE(isPermutationWithInverse(expectedRows, expectedColumns, cost.size()));
-
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    SCOPED_TRACE(solverCopyName(isa));
-    std::vector<int32_t> rowMate(3, 7);  // stale contents, to be discarded
-    std::vector<int32_t> columnMate(1, 9);
-    const double total = optimalAssignmentUsing(isa, cost, rowMate, columnMate);
-    ASSERT_EQ(rowMate, expectedRows);
-    ASSERT_EQ(columnMate, expectedColumns);
-    ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
-  }
-  std::vector<int32_t> rowMate;
-  std::vector<int32_t> columnMate;
-  const double total = optimalAssignment(cost, rowMate, columnMate);
-  ASSERT_EQ(rowMate, expectedRows);
-  ASSERT_TRUE(sameTotal(total, expectedTotal));
-}
-
 const Kind allKinds[] = {Kind::uniform,        Kind::signedReals, Kind::fewValues, Kind::integers, Kind::userShaped,
                          Kind::withInfinities, Kind::withNaN,     Kind::zeros,     Kind::huge};
 
 TEST(SolverAgreement, PlainCopyAlwaysRuns) {
-  EXPECT_TRUE(solverInstructionSetRuns(SolverInstructionSet::plain));
+  EXPECT_TRUE(instructionSetRuns(InstructionSet::plain));
   std::cout << "copies run here:";
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) std::cout << " " << solverCopyName(isa);
+  for (const SolverCopy& copy : solverCopiesToTest()) std::cout << " " << copy.name;
   std::cout << "\n";
 }
 
 // Every size from 1 to 40 (whole blocks of eight and sixteen columns and every
 // remainder), each kind, several matrices.
 TEST(SolverAgreement, SmallMatricesOfEveryKind) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::settledCostsAside, Shortcut::idleRelaxations, Shortcut::tieLevels};
+  ShortcutTally tally(aimedAt);
   std::mt19937 random(8675309u);
   for (const Kind kind : allKinds)
     for (int32_t n = 1; n <= 40; ++n)
       for (int trial = 0; trial < 6; ++trial) {
         SCOPED_TRACE(std::string(nameOf(kind)) + ", n = " + std::to_string(n) + ", trial " + std::to_string(trial));
-        expectSameAsReference(randomMatrix(kind, n, random));
+        expectSquareAgreement(randomMatrix(kind, n, random), tally);
         if (HasFatalFailure()) return;
       }
+  expectShortcutsRan(tally, aimedAt);
 }
 
+// Sizes past the 64 columns from which the counts of settled columns per
+// eight are kept off the stack, and past the four tiles of 64 columns from
+// which relaxations step over tiles.
 TEST(SolverAgreement, LargerMatricesOfEveryKind) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::settledBlocks, Shortcut::settledCostsAside, Shortcut::tieLevels,
+                                         Shortcut::tieRecords, Shortcut::columnTiles};
+  ShortcutTally tally(aimedAt);
   std::mt19937 random(4242u);
   const int32_t sizes[] = {63, 64, 65, 100, 129, 250};
   AgreementCases cases;
@@ -153,14 +138,17 @@ TEST(SolverAgreement, LargerMatricesOfEveryKind) {
       SCOPED_TRACE(std::string(nameOf(kind)) + ", n = " + std::to_string(n));
       const CostMatrix cost = randomMatrix(kind, n, random);
       if (!cases.solveNext()) continue;
-      expectSameAsReference(cost);
+      expectSquareAgreement(cost, tally);
       if (HasFatalFailure()) return;
     }
+  expectShortcutsRan(tally, aimedAt);
 }
 
 // Matrices where whole rows or columns are infinite or NaN, so that path
 // costs start as NaN or stay at +infinity for a whole search.
 TEST(SolverAgreement, RowsAndColumnsOfSpecialValues) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::idleRelaxations};
+  ShortcutTally tally(aimedAt);
   std::mt19937 random(1234u);
   const double specials[] = {inf, -inf, nan};
   for (const double special : specials)
@@ -173,33 +161,39 @@ TEST(SolverAgreement, RowsAndColumnsOfSpecialValues) {
           for (auto& c : cost[line]) c = special;
         else
           for (auto& row : cost) row[line] = special;
-        expectSameAsReference(cost);
+        expectSquareAgreement(cost, tally);
         if (HasFatalFailure()) return;
       }
+  expectShortcutsRan(tally, aimedAt);
 }
 
-// The tie shortcut is taken for whole numbers up to 2^48 in magnitude and
-// for nothing else: its bound is where the predicate switches.
-TEST(SolverAgreement, TieShortcutTakesWholeNumbersUpToItsBound) {
+// The tie levels are taken for whole numbers up to 2^48 in magnitude and
+// for nothing else: their bound is where the predicate switches.
+TEST(SolverAgreement, TieLevelsTakeWholeNumbersUpToTheirBound) {
   const double limit = 281474976710656.0;  // 2^48
   struct Case {
     double x;
     bool taken;
   };
-  const Case cases[] = {{0.0, true},          {-0.0, true},        {7.0, true},           {-7.0, true},
-                        {limit, true},        {-limit, true},      {limit - 1.0, true},   {limit + 1.0, false},
-                        {-limit - 1.0, false}, {limit + 2.0, false}, {0.5, false},         {-0.5, false},
-                        {1e-300, false},      {inf, false},        {-inf, false},         {nan, false},
-                        {1e8, true},          {4503599627370496.0, false}};
+  const Case cases[] = {{0.0, true},          {-0.0, true},         {7.0, true},
+                        {-7.0, true},         {limit, true},        {-limit, true},
+                        {limit - 1.0, true},  {limit + 1.0, false}, {-limit - 1.0, false},
+                        {limit + 2.0, false}, {0.5, false},         {-0.5, false},
+                        {1e-300, false},      {inf, false},         {-inf, false},
+                        {nan, false},         {1e8, true},          {4503599627370496.0, false}};
   for (const Case& c : cases) EXPECT_EQ(isSmallWholeNumber(c.x), c.taken) << c.x;
 }
 
-// The kinds aimed at the shortcuts: ties and the tie shortcut on both sides
-// of its limit, signed zeros, the greedy tolerance, padding costs, and NaN
+// The kinds aimed at the shortcuts: ties and the tie levels on both sides
+// of their limit, signed zeros, the greedy tolerance, padding costs, and NaN
 // and infinities in single cells, whole rows or columns and everywhere; sizes
 // below and above the 64 columns from which the searches keep their counts
 // off the stack.
 TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::settledBlocks,   Shortcut::settledCostsAside,
+                                         Shortcut::idleRelaxations, Shortcut::tieLevels,
+                                         Shortcut::tieRecords,      Shortcut::columnTiles};
+  ShortcutTally tally(aimedAt);
   std::mt19937 random(2718u);
   AgreementCases cases;
   for (const costkinds::Kind kind : costkinds::allKinds())
@@ -208,38 +202,41 @@ TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
         SCOPED_TRACE(costkinds::nameOf(kind) + ", n = " + std::to_string(n) + ", trial " + std::to_string(trial));
         const std::vector<double> cost = costkinds::drawCosts(kind, n, n, random);
         if (!cases.solveNext()) continue;
-        expectSameAsReference(costkinds::asRows(cost, n, trial == 1));
+        expectSquareAgreement(costkinds::asRows(cost, n, trial == 1), tally);
         if (HasFatalFailure()) return;
       }
+  expectShortcutsRan(tally, aimedAt);
 }
-
-}  // namespace
 
 // Long searches through rows of one large cost, where relaxations step over
 // tiles of columns: whole numbers and not, with NaN and infinities in a cell
 // or a row, sizes around multiples of the tiles.
 TEST(SolverAgreement, ContestedEvaluationMatrices) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::columnTiles, Shortcut::tieRecords, Shortcut::settledBlocks};
+  ShortcutTally tally(aimedAt);
   std::mt19937 random(31337u);
-  const double notANumber = std::numeric_limits<double>::quiet_NaN();
-  const double infinite = std::numeric_limits<double>::infinity();
   struct Case {
     int32_t references, estimates;
     double fraction;
     double special;
     int where;
   };
-  const Case cases[] = {{150, 150, 0.0, 0.0, 0},  {200, 121, 0.0, 0.0, 0},  {128, 192, 0.5, 0.0, 0},
-                        {300, 340, 0.0, 0.0, 0},  {170, 140, 0.0, notANumber, 1},  {160, 161, 0.25, infinite, 1},
-                        {190, 150, 0.0, -infinite, 1}, {140, 150, 0.0, infinite, 2},  {150, 140, 0.0, notANumber, 2},
-                        {257, 200, 0.0, 0.0, 0},  {100, 420, 0.0, 0.0, 0},  {420, 100, 0.75, 0.0, 0}};
+  const Case cases[] = {{150, 150, 0.0, 0.0, 0},  {200, 121, 0.0, 0.0, 0}, {128, 192, 0.5, 0.0, 0},
+                        {300, 340, 0.0, 0.0, 0},  {170, 140, 0.0, nan, 1}, {160, 161, 0.25, inf, 1},
+                        {190, 150, 0.0, -inf, 1}, {140, 150, 0.0, inf, 2}, {150, 140, 0.0, nan, 2},
+                        {257, 200, 0.0, 0.0, 0},  {100, 420, 0.0, 0.0, 0}, {420, 100, 0.75, 0.0, 0}};
   AgreementCases solved;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.references) + " x " + std::to_string(c.estimates) + ", fraction " +
                  std::to_string(c.fraction) + ", special " + std::to_string(c.special) + " at " +
                  std::to_string(c.where));
-    const CostMatrix cost = costkinds::contestedEvaluation(c.references, c.estimates, c.fraction, c.special, c.where, random);
+    const CostMatrix cost =
+        costkinds::contestedEvaluation(c.references, c.estimates, c.fraction, c.special, c.where, random);
     if (!solved.solveNext()) continue;
-    expectSameAsReference(cost);
+    expectSquareAgreement(cost, tally);
     if (HasFatalFailure()) return;
   }
+  expectShortcutsRan(tally, aimedAt);
 }
+
+}  // namespace

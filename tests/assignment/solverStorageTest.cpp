@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "assignmentTestSupport.h"
-#include "solver.h"
+#include "squareAssignment.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ CostMatrix halvesAdded(CostMatrix cost) {
 }
 
 // The method's seven blocks, and an eighth, the searches' working storage
-// beyond the method's arrays (search.h), only when a search runs and needs
+// beyond the method's arrays (search/arena.h), only when a search runs and needs
 // it: for more than 11 columns (the settled columns' path costs, or for more
 // than 64 the counts per eight columns), or on whole numbers (the tie
 // shortcut).
@@ -106,7 +106,7 @@ TEST(SolverStorage, OneCallObtainsSevenBlocksOrEightHoweverManySearchesRun) {
     std::vector<int32_t> columnMate(9, 0);
 
     openWindow();
-    optimalAssignment(c.cost, rowMate, columnMate);
+    squareAssignment(c.cost, rowMate, columnMate);
     closeWindow();
 
     // rowPotential, columnPotential, rowMate, columnMate, pathCost,
@@ -128,7 +128,7 @@ TEST(SolverStorage, RefusedSearchStorageLeavesTheGreedyPairs) {
   std::vector<int32_t> columnMate;
   watch.refuseAt = watch.attempts + 8;
   try {
-    optimalAssignment(cost, rowMate, columnMate);
+    squareAssignment(cost, rowMate, columnMate);
   } catch (const std::bad_alloc&) {
     refused = true;
   }
@@ -145,7 +145,7 @@ TEST(SolverStorage, EmptyMatrixObtainsNothing) {
   std::vector<int32_t> columnMate(2, 0);
 
   openWindow();
-  optimalAssignment(CostMatrix{}, rowMate, columnMate);
+  squareAssignment(CostMatrix{}, rowMate, columnMate);
   closeWindow();
 
   EXPECT_EQ(watch.obtained, 0);
@@ -178,7 +178,7 @@ TEST(SolverStorage, RefusedBlockLeavesOutputsAsFarAsRewrittenAndLeaksNothing) {
     std::vector<int32_t> columnMate(staleColumns);
     watch.refuseAt = watch.attempts + c.refused;
     try {
-      optimalAssignment(oneSearch, rowMate, columnMate);
+      squareAssignment(oneSearch, rowMate, columnMate);
     } catch (const std::bad_alloc&) {
       refused = true;
     }
@@ -200,7 +200,7 @@ TEST(SolverStorage, NoEighthAllocationToRefuse) {
   std::vector<int32_t> rowMate;
   std::vector<int32_t> columnMate;
   watch.refuseAt = watch.attempts + 8;
-  const double total = optimalAssignment(oneSearch, rowMate, columnMate);
+  const double total = squareAssignment(oneSearch, rowMate, columnMate);
   closeWindow();
 
   EXPECT_EQ(total, 3.0);

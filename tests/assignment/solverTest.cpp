@@ -1,4 +1,4 @@
-#include "solver.h"
+#include "squareAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ struct SolverCase {
   double total;
 };
 
-TEST(OptimalAssignment, EdgeCasesPinTieBreaksToleranceAndSpecialValues) {
+TEST(SquareAssignment, EdgeCasesPinTieBreaksToleranceAndSpecialValues) {
   const std::vector<SolverCase> cases = {
       {"single finite cost", {{7}}, {0}, {0}, 7},
       {"single infinite cost", {{inf}}, {0}, {0}, inf},
@@ -107,7 +107,7 @@ TEST(OptimalAssignment, EdgeCasesPinTieBreaksToleranceAndSpecialValues) {
     std::vector<int32_t> rowMate(7, 4);
     std::vector<int32_t> columnMate(1, -5);
 
-    const double total = optimalAssignment(c.cost, rowMate, columnMate);
+    const double total = squareAssignment(c.cost, rowMate, columnMate);
 
     EXPECT_EQ(rowMate, c.rowMate);
     if (!c.columnMate.empty()) {
@@ -118,11 +118,11 @@ TEST(OptimalAssignment, EdgeCasesPinTieBreaksToleranceAndSpecialValues) {
   }
 }
 
-TEST(OptimalAssignment, EmptyMatrixEmptiesBothOutputsAndReleasesTheirStorage) {
+TEST(SquareAssignment, EmptyMatrixEmptiesBothOutputsAndReleasesTheirStorage) {
   std::vector<int32_t> rowMate{3, 1, 2};
   std::vector<int32_t> columnMate(100, 9);
 
-  const double total = optimalAssignment(CostMatrix{}, rowMate, columnMate);
+  const double total = squareAssignment(CostMatrix{}, rowMate, columnMate);
 
   EXPECT_TRUE(sameDouble(total, 0.0));
   EXPECT_TRUE(rowMate.empty());
@@ -131,13 +131,13 @@ TEST(OptimalAssignment, EmptyMatrixEmptiesBothOutputsAndReleasesTheirStorage) {
   EXPECT_EQ(columnMate.capacity(), 0u);
 }
 
-TEST(OptimalAssignment, ShortRowIsRefusedBeforeTheOutputsAreTouched) {
+TEST(SquareAssignment, ShortRowIsRefusedBeforeTheOutputsAreTouched) {
   const CostMatrix shortLastRow = {{1, 2, 3}, {4, 5, 6}, {7, 8}};
   const CostMatrix shortFirstRow = {{}, {1}};
   for (const CostMatrix* cost : {&shortLastRow, &shortFirstRow}) {
     std::vector<int32_t> rowMate{5, 5};
     std::vector<int32_t> columnMate{6};
-    EXPECT_THROW(optimalAssignment(*cost, rowMate, columnMate), std::invalid_argument);
+    EXPECT_THROW(squareAssignment(*cost, rowMate, columnMate), std::invalid_argument);
     EXPECT_EQ(rowMate, (std::vector<int32_t>{5, 5}));
     EXPECT_EQ(columnMate, (std::vector<int32_t>{6}));
   }
@@ -183,7 +183,7 @@ class RandomOptimality : public ::testing::Test {
   void expectOptimal(const CostMatrix& cost, double tolerance) {
     std::vector<int32_t> rowMate;
     std::vector<int32_t> columnMate;
-    const double total = optimalAssignment(cost, rowMate, columnMate);
+    const double total = squareAssignment(cost, rowMate, columnMate);
 
     ASSERT_TRUE(isPermutationWithInverse(rowMate, columnMate, cost.size()));
     EXPECT_TRUE(sameDouble(total, rowOrderTotal(cost, rowMate)));
@@ -233,7 +233,7 @@ TEST_F(RandomOptimality, NaNAndInfiniteCostsStillGiveAFullPairing) {
         }
       std::vector<int32_t> rowMate{1, 2, 3};
       std::vector<int32_t> columnMate;
-      const double total = optimalAssignment(cost, rowMate, columnMate);
+      const double total = squareAssignment(cost, rowMate, columnMate);
       ASSERT_TRUE(isPermutationWithInverse(rowMate, columnMate, cost.size()));
       EXPECT_TRUE(sameDouble(total, rowOrderTotal(cost, rowMate)));
     }

@@ -11,10 +11,11 @@
 #include <random>
 #include <vector>
 
+#include "assignmentTestSupport.h"
 #include "costKinds.h"
 #include "rectangular.h"
-#include "solverCopies.h"
-#include "solverInstructionSet.h"
+#include "solverRuns.h"
+#include "solverSettings.h"
 #include "stopRequest.h"
 
 namespace {
@@ -37,10 +38,12 @@ struct Result {
   double total;
 };
 
-Result solve(SolverInstructionSet isa, const std::vector<double>& cost, int32_t rows, int32_t columns,
+Result solve(const SolverCopy& copy, const std::vector<double>& cost, int32_t rows, int32_t columns,
              const StopRequest& stop) {
   Result result{std::vector<double>(cost.size(), 0.0), -1.0};
-  assignRectangularUsing(isa, cost.data(), rows, columns, result.assignment.data(), &result.total, stop);
+  SolverSettings settings{copy, allShortcuts, nullptr};
+  settings.stop = stop;
+  assignRectangularWith(settings, cost.data(), rows, columns, result.assignment.data(), &result.total);
   return result;
 }
 
@@ -53,12 +56,12 @@ TEST(StopRequest, NeverStoppingChangesNoResult) {
       const int32_t rows = shape[0];
       const int32_t columns = shape[1];
       const std::vector<double> cost = costkinds::drawCosts(kind, rows, columns, random);
-      for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
+      for (const SolverCopy& copy : solverCopiesToTest()) {
         SCOPED_TRACE(costkinds::nameOf(kind) + " " + std::to_string(rows) + "x" + std::to_string(columns) + " " +
-                     solverCopyName(isa));
-        const Result plain = solve(isa, cost, rows, columns, StopRequest{});
+                     copy.name);
+        const Result plain = solve(copy, cost, rows, columns, StopRequest{});
         Questions questions;
-        const Result asking = solve(isa, cost, rows, columns, StopRequest{answer, &questions});
+        const Result asking = solve(copy, cost, rows, columns, StopRequest{answer, &questions});
         ASSERT_EQ(asking.assignment, plain.assignment);
         ASSERT_TRUE(sameTotal(asking.total, plain.total));
         // At most one question per stopOfferWork units: a search counts n
@@ -77,20 +80,20 @@ TEST(StopRequest, StoppingEndsTheCallAtThatQuestion) {
   for (const Kind kind : {Kind::uniform, Kind::integers, Kind::evaluationShaped, Kind::withNaN}) {
     for (const auto& shape : {std::vector<int32_t>{300, 300}, {120, 400}, {400, 120}}) {
       const std::vector<double> cost = costkinds::drawCosts(kind, shape[0], shape[1], random);
-      for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
+      for (const SolverCopy& copy : solverCopiesToTest()) {
         SCOPED_TRACE(costkinds::nameOf(kind) + " " + std::to_string(shape[0]) + "x" + std::to_string(shape[1]) +
-                     " " + solverCopyName(isa));
+                     " " + copy.name);
         Questions counting;
-        const Result plain = solve(isa, cost, shape[0], shape[1], StopRequest{answer, &counting});
+        const Result plain = solve(copy, cost, shape[0], shape[1], StopRequest{answer, &counting});
         if (counting.asked == 0) continue;  // too little work to be asked: nothing to stop
         for (const int64_t k : {int64_t{1}, (counting.asked + 1) / 2, counting.asked}) {
           Questions questions;
           questions.stopAt = k;
-          EXPECT_THROW(solve(isa, cost, shape[0], shape[1], StopRequest{answer, &questions}), ComputationStopped);
+          EXPECT_THROW(solve(copy, cost, shape[0], shape[1], StopRequest{answer, &questions}), ComputationStopped);
           EXPECT_EQ(questions.asked, k);
         }
         // A call after a stopped one gives the same result.
-        const Result again = solve(isa, cost, shape[0], shape[1], StopRequest{});
+        const Result again = solve(copy, cost, shape[0], shape[1], StopRequest{});
         ASSERT_EQ(again.assignment, plain.assignment);
         ASSERT_TRUE(sameTotal(again.total, plain.total));
       }

@@ -1,5 +1,5 @@
-// The tall solver's exact searches (assignment/tall/exactSearches.h) against
-// the plain path on the padded square (referenceRectangular.cpp), bit for
+// The tall solver's exact searches (assignment/search/tallSolver/exactSearches.h) against
+// the plain method on the padded square (assignment/plainMethod.cpp), bit for
 // bit, on tall matrices of whole numbers of every size class and on every
 // copy of the passes this processor runs; through the counters, that they ran
 // and that each of their ways of saving work was taken.
@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "assignmentTestSupport.h"
 #include "costKinds.h"
 #include "rectangular.h"
-#include "referenceRectangular.h"
-#include "solverCopies.h"
-#include "tall/tallSolver.h"
+#include "plainMethod.h"
+#include "solverRuns.h"
+#include "solverSettings.h"
+#include "search/tallSolver/tallSolver.h"
 
 namespace {
 
@@ -39,19 +41,19 @@ void add(TallCounters& all, const TallCounters& c) {
   all.handedOver += c.handedOver;
 }
 
-// Solves on every copy through `path` and checks against the plain path;
+// Solves on every copy the way given and checks against the plain path;
 // returns the counters of all copies added up.
-TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t columns, TallPath path) {
+TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t columns, TallWay way) {
   std::vector<double> expected(cost.size(), 0.0);
   double expectedTotal = -1.0;
-  referenceAssignRectangular(cost.data(), rows, columns, expected.data(), &expectedTotal);
+  plainRectangularAssignment(cost.data(), rows, columns, expected.data(), &expectedTotal);
   TallCounters all;
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    SCOPED_TRACE(solverCopyName(isa));
+  for (const SolverCopy& copy : solverCopiesToTest()) {
+    SCOPED_TRACE(copy.name);
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     TallCounters counters;
-    assignRectangularWithTallPath(isa, path, cost.data(), rows, columns, assignment.data(), &total, &counters);
+    assignRectangularWith(tallSettings(copy, way, &counters), cost.data(), rows, columns, assignment.data(), &total);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
     // Whole numbers never reach the grouped searches or the hand-over.
@@ -69,7 +71,7 @@ struct Shape {
 };
 
 TallCounters agreeOnShapes(const std::vector<Shape>& shapes, const std::vector<Kind>& kinds, uint32_t seed,
-                           TallPath path) {
+                           TallWay way) {
   std::mt19937 random(seed);
   TallCounters all;
   for (const Kind kind : kinds)
@@ -78,7 +80,7 @@ TallCounters agreeOnShapes(const std::vector<Shape>& shapes, const std::vector<K
         SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
                      std::to_string(shape.columns) + ", trial " + std::to_string(trial));
         add(all, expectAgrees(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
-                              shape.columns, path));
+                              shape.columns, way));
         if (::testing::Test::HasFailure()) return all;
       }
   return all;
@@ -103,7 +105,7 @@ TEST(TallExactSearches, AgreeOnWholeNumbersOfEveryShape) {
                                         {500, 4, 1},
                                         {400, 40, 1},
                                         {330, 200, 1}},
-                                       wholeNumberKinds(), 20261220u, TallPath::automatic);
+                                       wholeNumberKinds(), 20261220u, TallWay::asCalled);
   EXPECT_GT(c.exactSearches, 0);
   EXPECT_GT(c.levelEnds, 0);
   EXPECT_GT(c.realSelections, 0);
@@ -112,7 +114,7 @@ TEST(TallExactSearches, AgreeOnWholeNumbersOfEveryShape) {
 // The same through the switch that names the tall solver.
 TEST(TallExactSearches, TheTallSolverSwitchTakesThemForWholeNumbers) {
   const TallCounters c = agreeOnShapes({{6, 2, 4}, {33, 5, 3}, {120, 16, 2}}, wholeNumberKinds(), 31u,
-                                       TallPath::tallSolver);
+                                       TallWay::asCalled);
   EXPECT_GT(c.exactSearches, 0);
 }
 
@@ -130,7 +132,7 @@ TEST(TallExactSearches, WalkTheLevelWhileARealColumnIsUnpaired) {
     std::uniform_int_distribution<int> value(0, 1 + trial % 4);
     for (double& c : cost) c = static_cast<double>(value(random));
     SCOPED_TRACE("trial " + std::to_string(trial));
-    add(all, expectAgrees(cost, rows, columns, TallPath::automatic));
+    add(all, expectAgrees(cost, rows, columns, TallWay::asCalled));
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(all.levelWalkSteps, 0);
@@ -146,8 +148,8 @@ TEST(TallExactSearches, OtherCostsTakeOtherSearches) {
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     TallCounters counters;
-    assignRectangularWithTallPath(bestSolverInstructionSet(), TallPath::automatic, cost.data(), 60, 1,
-                                  assignment.data(), &total, &counters);
+    assignRectangularWith(tallSettings(solverCopyFor(bestInstructionSet()), TallWay::asCalled, &counters), cost.data(),
+                          60, 1, assignment.data(), &total);
     EXPECT_EQ(counters.exactSearches, 0);
   }
 }

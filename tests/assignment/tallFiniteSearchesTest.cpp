@@ -1,6 +1,6 @@
-// The tall solver's searches of finite costs (assignment/tall/
+// The tall solver's searches of finite costs (assignment/search/tallSolver/
 // finiteSearches.h) against the plain path on the padded square
-// (referenceRectangular.cpp), or on larger matrices against the general
+// (assignment/plainMethod.cpp), or on larger matrices against the general
 // searches (which the agreement tests hold against the plain path), bit for
 // bit, on every copy of the passes this processor runs; through the
 // counters, that they ran, that they relaxed their watched rows, and that
@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "assignmentTestSupport.h"
 #include "costKinds.h"
 #include "rectangular.h"
-#include "referenceRectangular.h"
-#include "solverCopies.h"
-#include "tall/tallSolver.h"
+#include "plainMethod.h"
+#include "solverRuns.h"
+#include "solverSettings.h"
+#include "search/tallSolver/tallSolver.h"
 
 namespace {
 
@@ -27,18 +29,18 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
   std::vector<double> expected(cost.size(), 0.0);
   double expectedTotal = -1.0;
   if (byReference)
-    referenceAssignRectangular(cost.data(), rows, columns, expected.data(), &expectedTotal);
+    plainRectangularAssignment(cost.data(), rows, columns, expected.data(), &expectedTotal);
   else
-    assignRectangularWithTallPath(SolverInstructionSet::plain, TallPath::generalSearch, cost.data(), rows, columns,
-                                  expected.data(), &expectedTotal, nullptr);
+    assignRectangularWith(tallSettings(solverCopyFor(InstructionSet::plain), TallWay::generalSearches, nullptr),
+                          cost.data(), rows, columns, expected.data(), &expectedTotal);
   TallCounters all;
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    SCOPED_TRACE(solverCopyName(isa));
+  for (const SolverCopy& copy : solverCopiesToTest()) {
+    SCOPED_TRACE(copy.name);
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     TallCounters c;
-    assignRectangularWithTallPath(isa, TallPath::automatic, cost.data(), rows, columns, assignment.data(), &total,
-                                  &c);
+    assignRectangularWith(tallSettings(copy, TallWay::asCalled, &c), cost.data(), rows, columns, assignment.data(),
+                          &total);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
     all.searches += c.searches;

@@ -1,5 +1,5 @@
-// The searches of one real column (assignment/tall/singleColumnSearches.h)
-// against the plain path on the padded square (referenceRectangular.cpp),
+// The searches of one real column (assignment/search/tallSolver/singleColumnSearches.h)
+// against the plain method on the padded square (assignment/plainMethod.cpp),
 // or on larger matrices against the general searches (which the agreement
 // tests hold against the plain path), bit for bit, on every copy of the
 // passes this processor runs; through the counters, that they ran, that
@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "assignmentTestSupport.h"
 #include "costKinds.h"
 #include "rectangular.h"
-#include "referenceRectangular.h"
-#include "solverCopies.h"
-#include "tall/tallSolver.h"
+#include "plainMethod.h"
+#include "solverRuns.h"
+#include "solverSettings.h"
+#include "search/tallSolver/tallSolver.h"
 
 namespace {
 
@@ -32,10 +34,10 @@ Expected expectedOf(const std::vector<double>& cost, int32_t rows, bool byRefere
   Expected e;
   e.assignment.assign(cost.size(), 0.0);
   if (byReference)
-    referenceAssignRectangular(cost.data(), rows, 1, e.assignment.data(), &e.total);
+    plainRectangularAssignment(cost.data(), rows, 1, e.assignment.data(), &e.total);
   else
-    assignRectangularWithTallPath(SolverInstructionSet::plain, TallPath::generalSearch, cost.data(), rows, 1,
-                                  e.assignment.data(), &e.total, nullptr);
+    assignRectangularWith(tallSettings(solverCopyFor(InstructionSet::plain), TallWay::generalSearches, nullptr),
+                          cost.data(), rows, 1, e.assignment.data(), &e.total);
   return e;
 }
 
@@ -44,12 +46,12 @@ Expected expectedOf(const std::vector<double>& cost, int32_t rows, bool byRefere
 TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, bool byReference) {
   const Expected expected = expectedOf(cost, rows, byReference);
   TallCounters all;
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    SCOPED_TRACE(solverCopyName(isa));
+  for (const SolverCopy& copy : solverCopiesToTest()) {
+    SCOPED_TRACE(copy.name);
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     TallCounters c;
-    assignRectangularWithTallPath(isa, TallPath::automatic, cost.data(), rows, 1, assignment.data(), &total, &c);
+    assignRectangularWith(tallSettings(copy, TallWay::asCalled, &c), cost.data(), rows, 1, assignment.data(), &total);
     EXPECT_EQ(assignment, expected.assignment);
     EXPECT_TRUE(sameTotal(total, expected.total)) << total << " instead of " << expected.total;
     all.searches += c.searches;

@@ -1,5 +1,5 @@
-// The tall solver (assignment/tall/) against the plain path on the padded
-// square (referenceRectangular.cpp), bit for bit: the assignment matrix and
+// The tall solver (assignment/search/tallSolver/) against the plain method
+// on the padded square (assignment/plainMethod.cpp), bit for bit: the assignment matrix and
 // the total, on tall shapes of every kind of cost and every copy of the
 // passes this processor runs; and, through its counters, that each of its
 // ways of saving work ran on the matrices aimed at it.
@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "agreementCases.h"
+#include "assignmentTestSupport.h"
 #include "costKinds.h"
+#include "plainMethod.h"
 #include "rectangular.h"
-#include "referenceRectangular.h"
-#include "solverCopies.h"
+#include "search/tallSolver/tallSolver.h"
+#include "solverRuns.h"
+#include "solverSettings.h"
 #include "stopRequest.h"
-#include "tall/tallSolver.h"
 
 namespace {
 
@@ -29,16 +31,17 @@ TallCounters expectTallAgrees(const std::vector<double>& cost, int32_t rows, int
                               int32_t groupLimit = 0) {
   std::vector<double> expected(cost.size(), 0.0);
   double expectedTotal = -1.0;
-  referenceAssignRectangular(cost.data(), rows, columns, expected.data(), &expectedTotal);
+  plainRectangularAssignment(cost.data(), rows, columns, expected.data(), &expectedTotal);
   TallCounters first;
   bool have = false;
-  for (const SolverInstructionSet isa : solverCopiesThatRunHere()) {
-    SCOPED_TRACE(solverCopyName(isa));
+  for (const SolverCopy& copy : solverCopiesToTest()) {
+    SCOPED_TRACE(copy.name);
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     TallCounters counters;
-    assignRectangularWithTallPath(isa, TallPath::groupedSearches, cost.data(), rows, columns, assignment.data(), &total,
-                                  &counters, groupLimit);
+    SolverSettings settings{copy, allShortcuts, nullptr};
+    settings.tall = {true, groupLimit, &counters, 0};
+    assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
     if (!have) first = counters;
@@ -120,12 +123,14 @@ TEST(TallSolver, JumpsOverMostPaddingColumnsOfOneRealColumn) {
     if (!cases.solveNext()) continue;
     std::vector<double> expected(cost.size(), 0.0);
     double expectedTotal = -1.0;
-    referenceAssignRectangular(cost.data(), 600, 1, expected.data(), &expectedTotal);
+    plainRectangularAssignment(cost.data(), 600, 1, expected.data(), &expectedTotal);
     std::vector<double> assignment(cost.size(), 0.0);
     double total = -1.0;
     TallCounters counters;
-    assignRectangularWithTallPath(bestSolverInstructionSet(), TallPath::groupedSearches, cost.data(), 600, 1,
-                                  assignment.data(), &total, &counters);
+    SolverSettings settings = commandSolverSettings();
+    settings.tall.groupedFromTheStart = true;
+    settings.tall.counters = &counters;
+    assignRectangularWith(settings, cost.data(), 600, 1, assignment.data(), &total);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal));
     EXPECT_GT(counters.searches, 0);

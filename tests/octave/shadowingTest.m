@@ -5,6 +5,8 @@ function shadowingTest(root, buildDir)
 %   output, prints no "ans" and builds the modules beside the help files in
 %   toolbox/, after which the modules are what runs; help works before and
 %   after.  BUILDDIR, a build folder that may lie inside ROOT, is not copied.
+%   The modules themselves are compiled once, by Octave.buildScript: mex
+%   stands in (compiledOnce/mex.m) and copies them.
 
 copy = tempname();
 cleanup = onCleanup(@() removeFolder(copy));

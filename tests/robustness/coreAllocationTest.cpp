@@ -21,7 +21,7 @@
 #include "failingAllocator.h"
 #include "pairEvaluation.h"
 #include "rectangular.h"
-#include "solver.h"
+#include "squareAssignment.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST(SolverOutOfMemory, EveryFailedRequestReleasesAllWorkingStorage) {
           rowMate = std::make_unique<std::vector<int32_t>>(5, 7);
           columnMate = std::make_unique<std::vector<int32_t>>(1, 7);
         },
-        [&] { optimalAssignment(cost, *rowMate, *columnMate); },
+        [&] { squareAssignment(cost, *rowMate, *columnMate); },
         [&] {
           // The outputs must not be used after the failure, only released.
           rowMate.reset();

@@ -1,0 +1,34 @@
+#include "finiteSearches.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "finiteSearchPasses.h"
+#include "solverCopy.h"
+
+// The searches themselves are in finiteSearchPasses.h, with the argument
+// that they make the method's decisions; what is here is their storage and
+// the entry.
+
+FiniteTallStorage obtainFiniteTallStorage(int32_t rows, int32_t columns) {
+  const std::size_t N = static_cast<std::size_t>(columns);
+  FiniteTallStorage s;
+  s.key.resize(N);
+  s.predecessor.resize(N);
+  s.settledCost.resize(N);
+  s.settledColumn.resize(N);
+  s.watched.reserve(static_cast<std::size_t>(rows));
+  s.groupOf.resize(static_cast<std::size_t>(rows - columns));
+  s.runs.reserve(std::min(tallfinite::runCapacity, static_cast<std::size_t>(rows - columns) + 1));
+  return s;
+}
+
+double finiteTallStorageBytes(double rows, double columns) {
+  return columns * (2.0 * sizeof(double) + 2.0 * sizeof(int32_t)) + rows * (sizeof(int32_t) + sizeof(uint8_t)) +
+         tallfinite::runCapacity * sizeof(FiniteTallStorage::Run);
+}
+
+int32_t solveTallFinite(const SolverCopy& copy, const TallProblem& problem, int32_t pairedCount,
+                        FiniteTallStorage& storage, TallCounters* counters, const StopRequest& stop) {
+  return copy.tallFiniteSearches(problem, pairedCount, storage, counters, stop);
+}

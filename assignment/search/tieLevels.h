@@ -1,0 +1,290 @@
+#pragma once
+
+// Shortcuts tieLevels and tieRecords (whole-number matrices): a search ends
+// on the level of the first unpaired column tied at the least path cost by
+// following zero reduced costs only, in place of the select and relax steps
+// there; the rows' zero reduced costs are recorded for later relaxations of
+// the same row.
+//
+// Exactness.  Let every cost, padding included, be a whole number of
+// magnitude at most W = wholeNumberLimit = 2^48.  While every operation so
+// far was exact, the potentials satisfy, as in exact arithmetic,
+//   (a) cost(i, j) - rowPotential[i] - columnPotential[j] >= 0 for every cell
+//       (the greedy start accepts only exact zeros, since reduced costs are
+//       whole numbers), with equality on every pair;
+//   (b) row potentials never fall and column potentials never rise (every
+//       delta is pathCost[k] - d <= 0, and d >= 0);
+//   (c) an unpaired column keeps the potential the column minima gave it:
+//       only settled columns other than the end column change, and those
+//       are paired.
+// The row minima give rowPotential in [-W, W], the column minima
+// columnPotential in [-2W, 2W].  While a search runs some column j is
+// unpaired, so by (a) and (c) every rowPotential[i] <= cost(i, j) -
+// columnPotential[j] <= 3W, and a paired column's potential, cost minus its
+// row's potential, is >= -4W.  Reduced costs therefore lie in [0, 6W]; a
+// path cost starts as one and only ever falls, to no less than the least
+// path cost, so path costs and d lie in [0, 6W].  Every intermediate of
+//   ((cost + pathCost) - rowPotential) - columnPotential,
+// of (cost - rowPotential) - columnPotential and of the updates
+// columnPotential + delta, rowPotential - delta, rowPotential + d stays
+// within 12W = 3 * 2^50 < 2^53 in magnitude: all are whole numbers that a
+// double holds exactly, so the next operation is exact too, and by induction
+// all of them are.  Past W (a cost of 2^48 + 1 or more in magnitude) the
+// shortcut is not used.
+//
+// The level.  With exact arithmetic and (a), relaxing through a column of
+// path cost m gives t = m + (reduced cost) >= m, so once m is the least path
+// cost of the unsettled columns, no path cost falls below m again in this
+// search.  If an unpaired column has path cost m at that moment, it stays
+// unsettled at m until it is selected, so the search ends at this level m:
+// every further selection is the lowest-numbered unsettled column at m.
+// Columns that a relaxation lowers to a value above m are never selected
+// before the end, and the method reads the path cost and predecessor only of
+// settled columns after a search (potentials, flip) and rewrites all of them
+// at the start of the next, so those relaxations can be left out: from then
+// on only the columns whose t equals m, those of zero reduced cost in the
+// relaxed row, are updated, exactly as the method updates them.  The columns
+// at m are kept as bits, the lowest first.  Whether the level holds an
+// unpaired column is looked at once it has held firstLookAtLevel
+// selections, and again at twice as many, and so on: levels with few ties
+// are left alone, and the looks cost a pass over the columns now and then.
+//
+// The records.  A row's zero reduced costs are recorded (at most `capacity`
+// columns a row) the second time the row is relaxed this way with the same
+// potentials (the first time may well be the last), and used for as long as
+// those potentials are unchanged: a record is dropped when its row's
+// potential changes, and all are dropped when any column's potential changes
+// (columnChanges advances).  A changed potential is one whose delta is not zero;
+// a zero delta leaves the value, as a number, as it was.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "arena.h"
+#include "columnPasses.h"
+#include "costRows.h"
+#include "paddingRowMemo.h"
+
+namespace searching {
+
+constexpr int32_t firstLookAtLevel = 8;
+// Fewer free places than this in a row's record are not worth keeping.
+constexpr int64_t smallestRecord = 16;
+
+struct TieLevels {
+  bool on;
+  uint64_t* level;  // the unsettled columns at the level the search ends on
+  // The records (tieRecords; capacity 0: none).
+  int32_t* count;          // per real row: zero columns recorded, -1 none, -2 more than capacity,
+                           // -3 relaxed once since columnChanges last moved, without a record
+  int32_t* recordTakenAt;  // per real row: columnChanges when its record was made
+  int32_t* columns;        // per real row, `capacity` entries
+  int32_t capacity;
+  int32_t columnChanges;   // advances whenever a column potential changes
+};
+
+// The level bits, one per column, when they fit; then, with records, per
+// real row a count, when it was taken and as many columns as the rest of the budget
+// allows (none when fewer than smallestRecord fit).
+inline void placeTieLevels(Arena& arena, int32_t realRows, int32_t n, bool records, TieLevels& ties) {
+  const std::size_t levelWords = (static_cast<std::size_t>(n) + 63) / 64;
+  ties.on = n >= 2 && fits<uint64_t>(arena, levelWords);
+  ties.capacity = 0;
+  ties.columnChanges = 0;
+  if (!ties.on) return;
+  ties.level = take<uint64_t>(arena, levelWords);
+  if (!records) return;
+  const int64_t rowBytes = 2 * int64_t{sizeof(int32_t)} * realRows;
+  int64_t capacity = (static_cast<int64_t>(budgetLeft(arena)) - rowBytes - 24) / (int64_t{sizeof(int32_t)} * realRows);
+  if (capacity > n) capacity = n;
+  if (capacity < smallestRecord) return;
+  ties.capacity = static_cast<int32_t>(capacity);
+  ties.count = take<int32_t>(arena, static_cast<std::size_t>(realRows));
+  ties.recordTakenAt = take<int32_t>(arena, static_cast<std::size_t>(realRows));
+  ties.columns = take<int32_t>(arena, static_cast<std::size_t>(realRows) * static_cast<std::size_t>(capacity));
+}
+
+inline void startTieLevels(TieLevels& ties, int32_t realRows) {
+  for (int32_t i = 0; i < realRows && ties.capacity > 0; ++i) {
+    ties.count[i] = -1;
+    ties.recordTakenAt[i] = -1;
+  }
+}
+
+// What one search tracks of the level it is on: its path cost, how many
+// selections it has held, and when to look next.
+struct LevelWatch {
+  double level;
+  int32_t onLevel;
+  int32_t nextLook;
+};
+
+COPY_INLINE LevelWatch freshLevelWatch() { return {infinity, 0, firstLookAtLevel}; }
+
+// Marks in `level` (one bit per column) every unsettled column whose path
+// cost equals m, and tells whether one of them is unpaired.
+COPY_INLINE bool markLevel(int32_t n, double m, const SearchTree& tree, const int32_t* columnMate, uint64_t* level) {
+  bool unpaired = false;
+  for (int32_t word = 0; word * 64 < n; ++word) {
+    uint64_t bits = 0;
+    const int32_t end = n - word * 64 < 64 ? n - word * 64 : 64;
+    for (int32_t b = 0; b < end; ++b) {
+      const int32_t k = word * 64 + b;
+      const bool at = tree.settled[k] == 0 && tree.pathCost[k] == m;
+      bits |= static_cast<uint64_t>(at) << b;
+      unpaired = unpaired || (at && columnMate[k] == -1);
+    }
+    level[word] = bits;
+  }
+  return unpaired;
+}
+
+// On settling a paired column at path cost m (below +infinity): whether the
+// search now ends on this level, every unsettled column at m marked.
+COPY_INLINE bool reachedTiedLevel(TieLevels& ties, LevelWatch& watch, double m, int32_t n, const SearchTree& tree,
+                                  const int32_t* columnMate) {
+  if (m == watch.level) {
+    ++watch.onLevel;
+  } else {
+    watch = {m, 1, firstLookAtLevel};
+  }
+  if (watch.onLevel != watch.nextLook) return false;
+  if (markLevel(n, m, tree, columnMate, ties.level)) return true;
+  watch.nextLook *= 2;
+  return false;
+}
+
+// The columns k of a row whose reduced cost (cost(i, k) - u) - v[k] is zero,
+// written to `out` in ascending order; returns how many, or -1 when there are
+// more than `capacity`.
+template <int L>
+COPY_INLINE int32_t zeroReducedCostColumns(const CostRow& row, double u, const double* columnPotential, int32_t n,
+                                           int32_t* out, int32_t capacity) {
+  int32_t count = 0;
+  bool overflow = false;
+  auto keep = [&](int32_t k) COPY_LAMBDA {
+    if (count < capacity)
+      out[count++] = k;
+    else
+      overflow = true;
+  };
+  [[maybe_unused]] Doubles<L> uu{};
+  if constexpr (L > 1) uu = splat<L>(u);
+  forEachColumn<L>(
+      row, n,
+      [&](int32_t k, const auto& costs, int) COPY_LAMBDA {
+        const Masks<L> zero = ((costs() - uu) - loadDoubles<L>(columnPotential + k)) == splat<L>(0.0);
+        if (!anyLane<L>(zero)) return;
+        for (int l = 0; l < L; ++l)
+          if (zero[l]) keep(k + l);
+      },
+      [&](int32_t k, double c) COPY_LAMBDA {
+        if ((c - u) - columnPotential[k] == 0.0) keep(k);
+      });
+  return overflow ? -1 : count;
+}
+
+// The relax step through row i at the level m from which no path cost can
+// fall any more: of the unsettled columns only those whose t equals m can
+// matter, and those get m, predecessor j and a mark in `level`.
+template <int L>
+struct LevelRelaxation {
+  double m;
+  double u;
+  int32_t j;
+  const double* columnPotential;
+  double* pathCost;
+  int32_t* predecessor;
+  const int32_t* settled;
+  const uint8_t* countInEight;
+  uint64_t* level;
+  Doubles<L> mm;
+  Doubles<L> uu;
+
+  COPY_INLINE void take(int32_t k, double t) const {
+    pathCost[k] = t;
+    predecessor[k] = j;
+    level[k >> 6] |= uint64_t{1} << (k & 63);
+  }
+  // costs() gives the block's L costs; they are read only when a column of
+  // the block is unsettled.  Returns whether the block was stepped over by
+  // its count of settled columns.
+  template <typename Costs>
+  COPY_INLINE bool block(int32_t k, const Costs& costs) const {
+    if (allSettled<L>(countInEight, k)) return true;
+    const Masks<L> open = widenMask<L>(loadInts<L>(settled + k) == 0);
+    const Doubles<L> t = ((costs() + mm) - uu) - loadDoubles<L>(columnPotential + k);
+    const Masks<L> taken = open & (loadDoubles<L>(pathCost + k) > t) & (t == mm);
+    if (!anyLane<L>(taken)) return false;
+    for (int l = 0; l < L; ++l)
+      if (taken[l]) take(k + l, t[l]);
+    return false;
+  }
+  COPY_INLINE void column(int32_t k, double c) const {
+    if (settled[k] != 0) return;
+    const double t = ((c + m) - u) - columnPotential[k];
+    if (pathCost[k] > t && t == m) take(k, t);
+  }
+};
+
+template <int L>
+COPY_INLINE LevelRelaxation<L> levelRelaxation(double m, double u, int32_t j, const double* columnPotential,
+                                                        SearchTree& tree, const uint8_t* countInEight,
+                                                        uint64_t* level) {
+  LevelRelaxation<L> r{
+      m, u, j, columnPotential, tree.pathCost, tree.predecessor, tree.settled, countInEight, level, {}, {}};
+  if constexpr (L > 1) {
+    r.mm = splat<L>(m);
+    r.uu = splat<L>(u);
+  }
+  return r;
+}
+
+// The relaxation at the level over all columns; returns the blocks stepped
+// over by their counts of settled columns.
+template <int L>
+COPY_INLINE int64_t relaxAtLevel(const CostRow& row, double m, double u, int32_t j, const double* columnPotential,
+                                 int32_t n, SearchTree& tree, const uint8_t* countInEight, uint64_t* level) {
+  const LevelRelaxation<L> r =
+      levelRelaxation<L>(m, u, j, columnPotential, tree, countInEight, level);
+  int64_t steppedOver = 0;
+  forEachColumn<L>(
+      row, n, [&](int32_t k, const auto& costs, int) COPY_LAMBDA { steppedOver += r.block(k, costs); },
+      [&](int32_t k, double c) COPY_LAMBDA { r.column(k, c); });
+  return steppedOver;
+}
+
+// Makes row i's record current, if it is worth it; returns whether the
+// record holds.
+template <int L>
+COPY_INLINE bool refreshRecord(TieLevels& ties, const CostRow& row, int32_t i, double u, const double* columnPotential,
+                               int32_t n) {
+  if (ties.recordTakenAt[i] != ties.columnChanges || ties.count[i] == -1) {
+    ties.count[i] = -3;
+    ties.recordTakenAt[i] = ties.columnChanges;
+    return false;
+  }
+  if (ties.count[i] == -3) {
+    const int32_t found = zeroReducedCostColumns<L>(
+        row, u, columnPotential, n, ties.columns + static_cast<std::ptrdiff_t>(i) * ties.capacity, ties.capacity);
+    ties.count[i] = found < 0 ? -2 : found;
+  }
+  return ties.count[i] >= 0;
+}
+
+// The marks are looked for from the word lowWord on; a mark made below it
+// moves it back.
+COPY_INLINE void markedBelow(int32_t& lowWord, int32_t column) {
+  if (column >= 0 && (column >> 6) < lowWord) lowWord = column >> 6;
+}
+
+// The lowest marked column at or after the word lowWord, taken off the
+// marks.
+COPY_INLINE int32_t takeLowestMarked(uint64_t* level, int32_t& lowWord) {
+  while (level[lowWord] == 0) ++lowWord;
+  const int32_t column = lowWord * 64 + __builtin_ctzll(level[lowWord]);
+  level[lowWord] &= level[lowWord] - 1;
+  return column;
+}
+
+}  // namespace searching
