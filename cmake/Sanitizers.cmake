@@ -20,7 +20,17 @@ if(BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "BUILD_FUZZERS needs clang (libFuzzer); configure with CC=clang CXX=clang++")
 endif()
 
-set(SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# Two checks are left out, for what they cost to compile: each instruction-set
+# copy of the solver is one translation unit with every pass inlined into it,
+# and with them GCC took 2.2 times as long over such a unit (220 s against
+# 100 s for the AVX-512 copy).  Use-after-scope guards stack variables read
+# after the block that declared them ended; object-size checks accesses
+# against the size the compiler can see of their object, which the address
+# checks cover for every heap, stack and global object.  Every other check
+# of both sanitizers stays (bounds, alignment, null, pointer overflow, signed
+# overflow, shifts, conversions; use after free and after return, leaks).
+set(SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+                    -fno-sanitize-address-use-after-scope -fno-sanitize=object-size)
 if(BUILD_FUZZERS)
   list(APPEND SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
 endif()
