@@ -76,6 +76,6 @@ endfunction()
 
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL sanitize_all_targets)
 
-if(BUILD_FUZZERS)
+if(BUILD_FUZZERS OR BUILD_TESTING)
   add_subdirectory(${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_BINARY_DIR}/fuzz)
 endif()
