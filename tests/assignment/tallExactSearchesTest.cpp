@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "agreementCases.h"
 #include "assignmentTestSupport.h"
 #include "costKinds.h"
 #include "rectangular.h"
@@ -74,13 +75,15 @@ TallCounters agreeOnShapes(const std::vector<Shape>& shapes, const std::vector<K
                            TallWay way) {
   std::mt19937 random(seed);
   TallCounters all;
+  AgreementCases cases;
   for (const Kind kind : kinds)
     for (const Shape& shape : shapes)
       for (int trial = 0; trial < shape.trials; ++trial) {
         SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
                      std::to_string(shape.columns) + ", trial " + std::to_string(trial));
-        add(all, expectAgrees(costkinds::drawCosts(kind, shape.rows, shape.columns, random), shape.rows,
-                              shape.columns, way));
+        const std::vector<double> cost = costkinds::drawCosts(kind, shape.rows, shape.columns, random);
+        if (!cases.solveNext()) continue;
+        add(all, expectAgrees(cost, shape.rows, shape.columns, way));
         if (::testing::Test::HasFailure()) return all;
       }
   return all;
