@@ -139,10 +139,10 @@ def load_build(folder, label):
 def folder_of_installed():
     """The folder from which `import trajeval` takes it as things stand."""
     import importlib.util
-    spec = importlib.util.find_spec("trajeval")
-    if spec is None or spec.origin is None:
+    found = importlib.util.find_spec("trajeval")
+    if found is None or found.origin is None:
         raise SystemExit("no trajeval to import: give --package DIR")
-    origin = Path(spec.origin).resolve()
+    origin = Path(found.origin).resolve()
     return origin.parent.parent if origin.name == "__init__.py" else origin.parent
 
 

@@ -763,8 +763,8 @@ def evaluate(reference: Source, estimate: Source, mode: str = "box", threshold: 
     """
     mode = check_mode(mode)
     runs = check_thresholds(threshold, thresholds)
-    spec = check_columns(columns)
-    return evaluate_loaded(load(reference, spec), load(estimate, spec), mode, runs, thresholds is not None)
+    checked_columns = check_columns(columns)
+    return evaluate_loaded(load(reference, checked_columns), load(estimate, checked_columns), mode, runs, thresholds is not None)
 
 
 for _item in (evaluate, Evaluation, Sweep, Totals, EvaluationError):

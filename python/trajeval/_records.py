@@ -513,7 +513,7 @@ def read_records(path: PathLike, columns: Optional[ColumnSpec] = None, *, warn: 
            [ 2.,  4., 10., 20.,  5.,  8.]])
     """
     path = os.fspath(path)
-    spec = check_columns(columns)
+    checked_columns = check_columns(columns)
     with open(path, "rb") as file:
         data = file.read()
     if data.startswith(b"\xef\xbb\xbf"):  # a UTF-8 byte order mark is not part of the first line
@@ -524,7 +524,7 @@ def read_records(path: PathLike, columns: Optional[ColumnSpec] = None, *, warn: 
     if body:
         end = body.find(b"\n")
         first_fields = _fields(body[:len(body) if end < 0 else end].decode("latin-1").strip(_TRIM))
-    layout = _resolve_layout(spec, header, first_fields, path, first_number)
+    layout = _resolve_layout(checked_columns, header, first_fields, path, first_number)
     selected, lines = _read_body(body, first_number, layout, path)
     bad = np.flatnonzero(~np.isfinite(selected[:, 1]))
     if bad.size:

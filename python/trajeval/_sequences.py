@@ -368,7 +368,7 @@ def evaluate_sequences(pairs: SequencePairs, mode: str = "box", threshold: Optio
     """
     mode = check_mode(mode)
     runs = check_thresholds(threshold, thresholds)
-    spec = check_columns(columns)
+    checked_columns = check_columns(columns)
     if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 1):
         raise refuse_option(TypeError, f"jobs must be a positive int, but is {jobs!r}.")
     if isinstance(pairs, Mapping):
@@ -384,7 +384,8 @@ def evaluate_sequences(pairs: SequencePairs, mode: str = "box", threshold: Optio
     pool = concurrent.futures.ThreadPoolExecutor(jobs or os.cpu_count() or 1) if own_pool else executor
     assert pool is not None
     try:
-        futures = [pool.submit(evaluate_pair, reference, estimate, mode, runs, thresholds is not None, spec)
+        futures = [pool.submit(evaluate_pair, reference, estimate, mode, runs, thresholds is not None,
+                               checked_columns)
                    for reference, estimate in items]
         if _show_progress(progress):
             _wait_with_progress(futures)
