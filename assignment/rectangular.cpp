@@ -22,7 +22,8 @@
 //  1. The set-up reads the host's column-major block in place
 //     (search/blockSetup.h); with setupTiles it keeps its per-tile bounds in
 //     the assignment matrix, which is cleared before anything more is
-//     obtained.
+//     obtained, and with wideSetup a wide matrix's near cells in a list
+//     obtained before it and released after it (search/nearCells.h).
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
 //     rows): for a matrix of at least 4 MiB into a block of their own
@@ -30,8 +31,9 @@
 //     huge pages where the system offers them), for a smaller one into the
 //     assignment matrix, which has just their size and is not needed until
 //     the report.  A call whose greedy start pairs every row reads the block
-//     once from memory (and what of it the second look needs) and obtains
-//     only the potentials and the two index arrays.
+//     once from memory (and what of it the second look needs, none where
+//     wideSetup takes a wide matrix) and obtains only the potentials and the
+//     two index arrays besides the set-up's own storage.
 //  3. The searches on the copy, with its padding implicit: with the shortcut
 //     tallSolver those of the tall solver (search/tallSolver/) for a tall
 //     matrix, then, for the rows it leaves, the general searches
