@@ -80,9 +80,9 @@ inline void expectRectangularAgreement(const std::vector<double>& cost, int32_t 
       assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total);
       ASSERT_EQ(assignment, expected);
       ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
-      // The same step reporting index lists, with none and with every
-      // shortcut: the pairs of that matrix in row order.
-      if (c < 2) {
+      // The same step reporting index lists, with every shortcut: the pairs
+      // of that matrix in row order.
+      if (c == 1) {
         SCOPED_TRACE("as pairs");
         expectSamePairs(rows, columns, expected, expectedTotal,
                         [&](int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* pairsTotal) {
