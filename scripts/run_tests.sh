@@ -20,8 +20,10 @@ bash "$root/scripts/install_dependencies.sh" cmake make g++ binutils libgtest-de
 bash "$root/scripts/install_dependencies.sh" python3-matplotlib python3-tqdm python3-distributed
 
 # Debian's Python, which has those packages, whatever python3 comes first on
-# the PATH.
+# the PATH.  Debugging information as line tables only (-g1): enough for a
+# backtrace with files and lines, and the compiles take a fifth less time.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON -DREQUIRE_OCTAVE=ON \
-  -DREQUIRE_TESTS=ON -DREQUIRE_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3
+  -DREQUIRE_TESTS=ON -DREQUIRE_PYTHON=ON -DPython3_EXECUTABLE=/usr/bin/python3 \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"

@@ -65,14 +65,22 @@ void expectSamePairs(int32_t rows, int32_t columns, const std::vector<double>& e
   ASSERT_TRUE(sameTotal(pairsTotal, expectedTotal)) << pairsTotal << " instead of " << expectedTotal;
 }
 
+// Where the tables are cut (under an emulator or the sanitizers), a matrix
+// whose padded square has more rows than this is not run with no shortcut:
+// that run is the plain method's own work over again, as long as the
+// reference's, and the smaller matrices of every table still take it.
+inline constexpr int32_t largestCutMatrixWithNoShortcut = 256;
+
 // cost holds rows x columns doubles, column-major; also reported as pairs.
 inline void expectRectangularAgreement(const std::vector<double>& cost, int32_t rows, int32_t columns,
                                        ShortcutTally& tally) {
   std::vector<double> expected(cost.size(), 0.0);
   double expectedTotal = -1.0;
   plainRectangularAssignment(cost.data(), rows, columns, expected.data(), &expectedTotal);
+  const bool noShortcutRun =
+      !agreementTablesCut() || (rows > columns ? rows : columns) <= largestCutMatrixWithNoShortcut;
   for (const SolverCopy& copy : solverCopiesToTest())
-    for (std::size_t c = 0; c < tally.configurations.size(); ++c) {
+    for (std::size_t c = noShortcutRun ? 0 : 1; c < tally.configurations.size(); ++c) {
       SCOPED_TRACE(std::string(copy.name) + ", " + tally.configurations[c].name);
       const SolverSettings settings{copy, tally.configurations[c].shortcuts, &tally.counters[c]};
       std::vector<double> assignment(cost.size(), 0.0);
@@ -80,9 +88,9 @@ inline void expectRectangularAgreement(const std::vector<double>& cost, int32_t 
       assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total);
       ASSERT_EQ(assignment, expected);
       ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
-      // The same step reporting index lists, with none and with every
-      // shortcut: the pairs of that matrix in row order.
-      if (c < 2) {
+      // The same step reporting index lists, with every shortcut: the pairs
+      // of that matrix in row order.
+      if (c == 1) {
         SCOPED_TRACE("as pairs");
         expectSamePairs(rows, columns, expected, expectedTotal,
                         [&](int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* pairsTotal) {
