@@ -32,8 +32,9 @@ TEST(SearchStorage, PlacedShortcutsStayWithinTheMeasuredBlock) {
   std::mt19937 random(131);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   bool groupsLeftOut = false;
-  for (const TallCase& c : std::vector<TallCase>{{131, 30, infinity}, {131, 30, nan}, {200, 40, -infinity},
-                                                 {300, 9, infinity}, {400, 60, nan}, {131, 30, 0.5}}) {
+  for (const TallCase& c : std::vector<TallCase>{{48, 12, infinity}, {62, 12, nan}, {112, 13, -infinity},
+                                                 {91, 13, nan}, {131, 30, infinity}, {300, 9, nan},
+                                                 {112, 13, 0.5}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns) + ", " + std::to_string(c.odd));
     // The costs row after row, as the searches read them.
     std::vector<double> rowMajor(static_cast<std::size_t>(c.rows) * static_cast<std::size_t>(c.columns));
