@@ -195,9 +195,17 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
       // whichever take more; untouched, it costs no memory.
       const bool grouped = groupedOnly || (tallPath && tallSolverMayGroup(rows, columns));
       const bool finite = tallPath && columns > 1 && columns <= finiteColumnsMost;
+      // After the grouped searches, the general ones go on without the groups
+      // and the class of padding columns, which start from the one potential
+      // the column minima gave them all; their block is measured for what
+      // they run.
+      const Shortcuts generalShortcuts =
+          grouped ? settings.shortcuts.without(Shortcut::paddingGroups).without(Shortcut::paddingClass)
+                  : settings.shortcuts;
       std::vector<double> pathCost;
       std::vector<int32_t> predecessor;
       std::vector<int32_t> settled;
+      std::size_t storageBytes = 0;
       searching::SearchStorage storage = searching::obtainSearchStorage(0);
       TallStorage tallStorage;
       FiniteTallStorage finiteStorage = finite ? obtainFiniteTallStorage(rows, columns) : FiniteTallStorage{};
@@ -221,9 +229,9 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
         pathCost.assign(size, 0.0);
         predecessor.assign(size, 0);
         settled.assign(size, 0);
-        storage = searching::obtainSearchStorage(
-            std::max(searching::searchStorageBytes(searching::shapeOf(costRows, true), settings.shortcuts),
-                     searching::searchStorageBytes(searching::shapeOf(costRows, false), settings.shortcuts)));
+        storageBytes = std::max(searching::searchStorageBytes(searching::shapeOf(costRows, true), generalShortcuts),
+                                searching::searchStorageBytes(searching::shapeOf(costRows, false), generalShortcuts));
+        storage = searching::obtainSearchStorage(storageBytes);
         if (grouped) tallStorage = obtainTallStorage(rows, columns);
       };
       if (!tallPath) obtainTheRest();
@@ -251,7 +259,6 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
             throw;
           }
         }
-        Shortcuts generalShortcuts = settings.shortcuts;
         if (grouped) {
           // Back and forth while the tall solver's first searches make
           // progress each time they get the state back.
@@ -265,15 +272,12 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
             if (paired == back) problem.returnAtOneGroup = false;
           }
           // The rows it leaves go to the general searches from the state it
-          // hands over, without the groups and the class of padding columns,
-          // which start from the one potential the column minima gave them
-          // all.
-          generalShortcuts = generalShortcuts.without(Shortcut::paddingGroups).without(Shortcut::paddingClass);
+          // hands over (generalShortcuts).
         }
         if (paired < n) {
           generalFrom = paired;
           searching::ShortcutState shortcuts = searching::placedShortcuts(
-              storage.get(), searching::shapeOf(costRows, wholeNumbers), generalShortcuts,
+              storage.get(), storageBytes, searching::shapeOf(costRows, wholeNumbers), generalShortcuts,
               settings.tall.paddingGroupSegments, costRows, columnPotential.data(), columnMate.data());
           SearchArguments arguments =
               searchArguments(costRows, rowPotential.data(), columnPotential.data(), rowMate.data(),

@@ -27,7 +27,10 @@ struct SettledBlocks {
 // Its storage: a byte per eight columns, for more than columnsOnStack.
 inline void placeSettledBlocks(Arena& arena, int32_t n, SettledBlocks& blocks) {
   blocks.countInEight = nullptr;
-  if (n > columnsOnStack) blocks.countInEight = take<uint8_t>(arena, (static_cast<std::size_t>(n) + 7) / 8);
+  if (n <= columnsOnStack) return;
+  const std::size_t counts = (static_cast<std::size_t>(n) + 7) / 8;
+  blocks.on = fits<uint8_t>(arena, counts);
+  if (blocks.on) blocks.countInEight = take<uint8_t>(arena, counts);
 }
 
 // At the start of a search: nothing settled.

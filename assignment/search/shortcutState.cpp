@@ -1,5 +1,7 @@
 #include "shortcutState.h"
 
+#include <algorithm>
+
 namespace searching {
 
 void placeShortcuts(Arena& arena, const SearchShape& shape, const CostRows* rows, Shortcuts on, int32_t segmentLimit,
@@ -49,11 +51,13 @@ SearchStorage obtainSearchStorage(std::size_t bytes) {
   return SearchStorage(bytes > 0 ? ::operator new(bytes) : nullptr, [](void* block) { ::operator delete(block); });
 }
 
-ShortcutState placedShortcuts(void* block, const SearchShape& shape, Shortcuts on, int32_t segmentLimit,
-                              const CostRows& rows, const double* columnPotential, const int32_t* columnMate) {
-  Arena arena = placingArena(block, searchBudget(shape.realRows, shape.realColumns));
+ShortcutState placedShortcuts(void* block, std::size_t blockBytes, const SearchShape& shape, Shortcuts on,
+                              int32_t segmentLimit, const CostRows& rows, const double* columnPotential,
+                              const int32_t* columnMate) {
+  Arena arena = placingArena(block, std::min(searchBudget(shape.realRows, shape.realColumns), blockBytes));
   ShortcutState state{};
   placeShortcuts(arena, shape, &rows, on, segmentLimit, state);
+  state.placedBytes = arena.used;
   if (state.tiles.on) startColumnTiles(state.tiles, shape.realRows);
   if (state.ties.on) startTieLevels(state.ties, shape.realRows);
   if (state.groups.on || state.paddingClass.on)

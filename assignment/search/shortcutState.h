@@ -51,6 +51,7 @@ struct ShortcutState {
   bool paddingRowMemo;
   PaddingGroups groups;
   PaddingClass paddingClass;
+  std::size_t placedBytes;  // of the block, what the shortcuts placed on it take
 };
 
 // The budget: an eighth of the real block's bytes.
@@ -74,10 +75,14 @@ std::size_t searchStorageBytes(const SearchShape& shape, Shortcuts on);
 using SearchStorage = std::unique_ptr<void, void (*)(void*)>;
 SearchStorage obtainSearchStorage(std::size_t bytes);
 
-// The shortcuts placed on the block (of searchStorageBytes bytes at least,
-// for the same shape and shortcuts) and set up for the first search, after
-// the greedy start.
-ShortcutState placedShortcuts(void* block, const SearchShape& shape, Shortcuts on, int32_t segmentLimit,
-                              const CostRows& rows, const double* columnPotential, const int32_t* columnMate);
+// The shortcuts placed on the block of blockBytes bytes and set up for the
+// first search, after the greedy start.  Placing sees the costs, which
+// measuring does not (the padding groups stay off where a cost is not
+// bounded, leaving their share to the shortcuts after them), so the budget
+// is also held to the block: a shortcut that does not fit in it stays off,
+// and nothing is placed past its end, whatever the block was measured for.
+ShortcutState placedShortcuts(void* block, std::size_t blockBytes, const SearchShape& shape, Shortcuts on,
+                              int32_t segmentLimit, const CostRows& rows, const double* columnPotential,
+                              const int32_t* columnMate);
 
 }  // namespace searching
