@@ -47,6 +47,7 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
     all.searches += c.searches;
     all.finiteSearches += c.finiteSearches;
     all.finiteLooked += c.finiteLooked;
+    all.finiteNearOnly += c.finiteNearOnly;
     all.returnedAtOneGroup += c.returnedAtOneGroup;
     all.paddingSelections += c.paddingSelections;
     all.finiteByGroups += c.finiteByGroups;
@@ -80,10 +81,12 @@ TEST(TallFiniteSearches, AgreeWithThePlainPathOnEveryKind) {
         const TallCounters c = expectAgrees(cost, shape.rows, shape.columns, true);
         all.finiteSearches += c.finiteSearches;
         all.finiteLooked += c.finiteLooked;
+        all.finiteNearOnly += c.finiteNearOnly;
         if (::testing::Test::HasFailure()) return;
       }
   EXPECT_GT(all.finiteSearches, 0);
   EXPECT_GT(all.finiteLooked, 0);
+  EXPECT_GT(all.finiteNearOnly, 0);
 }
 
 // Larger matrices of uniform costs: the searches of finite costs take every
@@ -97,6 +100,8 @@ TEST(TallFiniteSearches, SearchByGroupsWhenThePaddingPotentialSplits) {
     const TallCounters c = expectAgrees(costkinds::drawCosts(Kind::uniform, shape.rows, shape.columns, random),
                                         shape.rows, shape.columns, false);
     EXPECT_EQ(c.finiteSearches, c.searches);
+    // Most rows at the level are relaxed through their near columns alone.
+    EXPECT_GT(c.finiteNearOnly, c.finiteLooked);
     all.finiteByGroups += c.finiteByGroups;
     if (::testing::Test::HasFailure()) return;
   }

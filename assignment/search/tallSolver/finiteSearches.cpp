@@ -18,13 +18,17 @@ FiniteTallStorage obtainFiniteTallStorage(int32_t rows, int32_t columns) {
   s.settledCost.resize(N);
   s.settledColumn.resize(N);
   s.watched.reserve(static_cast<std::size_t>(rows));
+  s.rowLargest.resize(static_cast<std::size_t>(rows));
+  s.nearBits.resize(static_cast<std::size_t>(rows));
+  s.nearKnown.resize(static_cast<std::size_t>(rows));
   s.groupOf.resize(static_cast<std::size_t>(rows - columns));
   s.runs.reserve(std::min(tallfinite::runCapacity, static_cast<std::size_t>(rows - columns) + 1));
   return s;
 }
 
 double finiteTallStorageBytes(double rows, double columns) {
-  return columns * (2.0 * sizeof(double) + 2.0 * sizeof(int32_t)) + rows * (sizeof(int32_t) + sizeof(uint8_t)) +
+  return columns * (2.0 * sizeof(double) + 2.0 * sizeof(int32_t)) +
+         rows * (sizeof(int32_t) + sizeof(double) + sizeof(uint64_t) + 2.0 * sizeof(uint8_t)) +
          tallfinite::runCapacity * sizeof(FiniteTallStorage::Run);
 }
 

@@ -105,39 +105,110 @@ COPY_INLINE Cheapest relaxKeys(const double* r, double m, double u, const double
   return best;
 }
 
-// The least of (row[k] - u) - v[k] over the columns and the largest |row[k]|,
-// for finite values.
+// For the searches that keep the columns at or below a level as bits (at
+// most 64 columns): bit k + l for each lane l of `at` that is set.
 template <int L>
-COPY_INLINE void leastReducedAndLargest(const double* row, double u, const double* v, int32_t columns, double& least,
-                                          double& largest) {
-  least = infinity;
-  largest = 0.0;
+COPY_INLINE uint64_t laneBits(const Masks<L>& at, int32_t k) {
+  uint64_t bits = 0;
+  if (anyLane<L>(at))
+    for (int l = 0; l < L; ++l)
+      if (at[l] != 0) bits |= uint64_t{1} << (k + l);
+  return bits;
+}
+
+// startKeys without the cheapest: returns the columns whose key is at or
+// below limit, as bits.
+template <int L>
+COPY_INLINE uint64_t startKeysAtOrBelow(const double* row, double u, const double* v, double* key,
+                                        int32_t* predecessor, int32_t columns, double limit) {
+  uint64_t bits = 0;
   int32_t k = 0;
   if constexpr (L > 1) {
     if (columns >= L) {
-      Doubles<L> low = splat<L>(infinity);
-      Doubles<L> high = splat<L>(0.0);
       const Doubles<L> potential = splat<L>(u);
-      const Doubles<L> zero = splat<L>(0.0);
+      const Doubles<L> level = splat<L>(limit);
+      const Ints<L> none = splatInt<L>(-1);
       for (; k + L <= columns; k += L) {
-        const Doubles<L> c = loadDoubles<L>(row + k);
-        const Doubles<L> t = (c - potential) - loadDoubles<L>(v + k);
-        low = t < low ? t : low;
-        const Doubles<L> magnitude = c < zero ? -c : c;
-        high = magnitude > high ? magnitude : high;
-      }
-      for (int l = 0; l < L; ++l) {
-        least = low[l] < least ? low[l] : least;
-        largest = high[l] > largest ? high[l] : largest;
+        const Doubles<L> t = (loadDoubles<L>(row + k) - potential) - loadDoubles<L>(v + k);
+        storeDoubles<L>(key + k, t);
+        storeInts<L>(predecessor + k, none);
+        bits |= laneBits<L>(t <= level, k);
       }
     }
   }
   for (; k < columns; ++k) {
     const double t = (row[k] - u) - v[k];
-    least = t < least ? t : least;
-    const double magnitude = row[k] < 0.0 ? -row[k] : row[k];
-    largest = magnitude > largest ? magnitude : largest;
+    key[k] = t;
+    predecessor[k] = -1;
+    if (t <= limit) bits |= uint64_t{1} << k;
   }
+  return bits;
+}
+
+// relaxKeys without the cheapest: returns the unsettled columns whose key is
+// at or below limit after it, as bits (a settled column's key is NaN).
+template <int L>
+COPY_INLINE uint64_t relaxKeysAtOrBelow(const double* r, double m, double u, const double* v, double* key,
+                                        int32_t* predecessor, int32_t through, int32_t columns, double limit) {
+  uint64_t bits = 0;
+  int32_t k = 0;
+  if constexpr (L > 1) {
+    if (columns >= L) {
+      const Doubles<L> cost = splat<L>(m);
+      const Doubles<L> potential = splat<L>(u);
+      const Doubles<L> level = splat<L>(limit);
+      const Ints<L> from = splatInt<L>(through);
+      for (; k + L <= columns; k += L) {
+        const Doubles<L> t = ((loadDoubles<L>(r + k) + cost) - potential) - loadDoubles<L>(v + k);
+        Doubles<L> current = loadDoubles<L>(key + k);
+        const Masks<L> better = current > t;
+        if (anyLane<L>(better)) {
+          current = better ? t : current;
+          storeDoubles<L>(key + k, current);
+          storeInts<L>(predecessor + k, narrowMask<L>(better) ? from : loadInts<L>(predecessor + k));
+        }
+        bits |= laneBits<L>(current <= level, k);
+      }
+    }
+  }
+  for (; k < columns; ++k) {
+    const double t = ((r[k] + m) - u) - v[k];
+    if (key[k] > t) {
+      key[k] = t;
+      predecessor[k] = through;
+    }
+    if (key[k] <= limit) bits |= uint64_t{1} << k;
+  }
+  return bits;
+}
+
+// The columns k (bit k, at most 64 columns) whose reduced cost
+// (row[k] - u) - v[k], less slack and plus rho, is not above tau.
+template <int L>
+COPY_INLINE uint64_t nearColumns(const double* row, double u, const double* v, int32_t columns, double slack,
+                                 double rho, double tau) {
+  uint64_t bits = 0;
+  int32_t k = 0;
+  if constexpr (L > 1) {
+    if (columns >= L) {
+      const Doubles<L> potential = splat<L>(u);
+      const Doubles<L> less = splat<L>(slack);
+      const Doubles<L> plus = splat<L>(rho);
+      const Doubles<L> limit = splat<L>(tau);
+      for (; k + L <= columns; k += L) {
+        const Doubles<L> t = (loadDoubles<L>(row + k) - potential) - loadDoubles<L>(v + k);
+        const Masks<L> far = ((t - less) + plus) > limit;
+        if (!allLanes<L>(far))
+          for (int l = 0; l < L; ++l)
+            if (far[l] == 0) bits |= uint64_t{1} << ((k + l) & 63);
+      }
+    }
+  }
+  for (; k < columns; ++k) {
+    const double t = (row[k] - u) - v[k];
+    if (!(((t - slack) + rho) > tau)) bits |= uint64_t{1} << (k & 63);
+  }
+  return bits;
 }
 
 }  // namespace tallkeys
