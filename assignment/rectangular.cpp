@@ -74,11 +74,13 @@ constexpr int32_t groupedColumnsMost = 32;
 
 // The tall solver's searches of finite costs take matrices of costs that are
 // not all small whole numbers with at most this many real columns; wider
-// ones go to the general searches, which are faster there (measured in one
-// process on uniform costs: 3000 x 100 and 2000 x 200 about 1.5 to 2 times,
-// 5000 x 500 about 4 times, where each search selects most real columns at
-// the padding level, as the method must when the level's ties may round).
-constexpr int32_t finiteColumnsMost = 64;
+// ones go to the general searches.  Each search selects most real columns at
+// the padding level, relaxing their rows through the columns they are near
+// alone, but the searches made by groups and the rebuilds after them relax
+// every row in full: measured in one process on uniform costs, the searches
+// of finite costs were 1.2 to 1.9 times faster than the general searches
+// with 100 to 300 real columns, and as fast with 500 and 1000.
+constexpr int32_t finiteColumnsMost = 320;
 
 // Where solveAndReport puts the reported pairs: into the caller's
 // zero-filled 0/1 matrix, which is also the set-up's and (when small) the

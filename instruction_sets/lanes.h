@@ -127,12 +127,6 @@ COPY_INLINE bool anyLane(const Masks<L>& m) {
   return (folded[0] | folded[1]) != 0;
 }
 
-// Whether every lane of a mask is set.
-template <int L>
-COPY_INLINE bool allLanes(const Masks<L>& m) {
-  return !anyLane<L>(~m);
-}
-
 // The indices of the lanes of a block that starts at index k.
 template <int L>
 COPY_INLINE Masks<L> laneIndices(int32_t k) {

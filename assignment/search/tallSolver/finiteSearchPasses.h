@@ -306,9 +306,10 @@ COPY_INLINE int32_t searchByGroups(const TallProblem& problem, int32_t s, Finite
   return endColumn;
 }
 
-template <int L>
-COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage,
-                                     TallCounters* counters, const StopRequest& stop) {
+// OneWord: at most 64 real columns, each set of them one word.
+template <int L, bool OneWord>
+COPY_INLINE int32_t finiteSearchesIn(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage,
+                                       TallCounters* counters, const StopRequest& stop) {
   const int32_t n = problem.rows;
   const int32_t columns = problem.columns;
   const double* block = problem.rowMajor;
@@ -322,8 +323,13 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
   int32_t* settledColumn = storage.settledColumn.data();
   std::vector<int32_t>& watched = storage.watched;
   const double* rowLargest = storage.rowLargest.data();
-  uint64_t* nearBits = storage.nearBits.data();
+  // Sets of real columns as bits: column k at bit k % 64 of word k / 64.
+  const int32_t words = OneWord ? 1 : (columns + 63) >> 6;
+  uint64_t* nearBits = storage.nearBits.data();  // words per row
   uint8_t* nearKnown = storage.nearKnown.data();
+  uint64_t* pending = storage.pending.data();
+  uint64_t* unsettled = storage.unsettled.data();
+  auto nearOf = [&](int32_t i) { return nearBits + static_cast<std::ptrdiff_t>(i) * words; };
   auto rowOf = [&](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * columns; };
 
   for (int32_t k = 0; k < columns; ++k)
@@ -369,33 +375,49 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
     const double error = (paddingCost - a) - ui;
     return a >= vPad && std::fabs(error) != 0.5 * grid;
   };
-  // The near columns of row i (costs r) as bits, none when it is not watched.
-  auto nearOfRow = [&](int32_t i, const double* r) {
+  auto slackOf = [&](int32_t i) {
     const double ui = u[i];
     const double potential = ui < 0.0 ? -ui : ui;
-    const double slack = boundSlack * ((rowLargest[i] + potential) + vMax);
-    return tallkeys::nearColumns<L>(r, ui, v, columns, slack, rho, tau);
+    return boundSlack * ((rowLargest[i] + potential) + vMax);
   };
-  // Those of the columns in bits that are near now.
-  auto nearAgain = [&](int32_t i, const double* r, uint64_t bits) {
-    const double ui = u[i];
-    const double potential = ui < 0.0 ? -ui : ui;
-    const double slack = boundSlack * ((rowLargest[i] + potential) + vMax);
-    uint64_t now = 0;
-    for (uint64_t left = bits; left != 0; left &= left - 1) {
-      const int32_t k = __builtin_ctzll(left);
-      const double t = (r[k] - ui) - v[k];
-      if (!(((t - slack) + rho) > tau)) now |= uint64_t{1} << k;
-    }
-    return now;
-  };
-  // A row's near columns, once taken, hold while its potential stays as it
-  // was and until the next rebuild (which starts rho and vMax again).
+  // A row's near columns (costs r), once taken, hold while its potential
+  // stays as it was and until the next rebuild (which starts rho and vMax
+  // again).  Returns whether it is watched.
   auto takeNear = [&](int32_t i, const double* r) {
-    const uint64_t bits = nearOfRow(i, r);
-    nearBits[i] = bits;
     nearKnown[i] = 1;
-    return bits;
+    return tallkeys::nearColumns<L>(r, u[i], v, columns, slackOf(i), rho, tau, nearOf(i));
+  };
+  // Row i's near columns taken again (the others stay far); returns whether
+  // it is still watched.
+  auto nearAgain = [&](int32_t i, const double* r) {
+    const double ui = u[i];
+    const double slack = slackOf(i);
+    uint64_t* bits = nearOf(i);
+    uint64_t any = 0;
+    for (int32_t w = 0; w < words; ++w) {
+      uint64_t now = 0;
+      for (uint64_t left = bits[w]; left != 0; left &= left - 1) {
+        const int32_t b = __builtin_ctzll(left);
+        const int32_t k = w * 64 + b;
+        const double t = (r[k] - ui) - v[k];
+        if (!(((t - slack) + rho) > tau)) now |= uint64_t{1} << b;
+      }
+      bits[w] = now;
+      any |= now;
+    }
+    return any != 0;
+  };
+  auto anyNear = [&](int32_t i) {
+    const uint64_t* bits = nearOf(i);
+    uint64_t any = 0;
+    for (int32_t w = 0; w < words; ++w) any |= bits[w];
+    return any != 0;
+  };
+  auto anyNearUnsettled = [&](int32_t i) {
+    const uint64_t* bits = nearOf(i);
+    uint64_t any = 0;
+    for (int32_t w = 0; w < words; ++w) any |= bits[w] & unsettled[w];
+    return any != 0;
   };
   auto rebuild = [&]() {
     rho = 0.0;
@@ -406,14 +428,13 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
     for (int32_t p = columns; p < firstFree; ++p) {
       const int32_t i = columnMate[p];
       if (!safe(i)) ++unsafe;
-      if (takeNear(i, rowOf(i)) != 0) watched.push_back(p);
+      if (takeNear(i, rowOf(i))) watched.push_back(p);
     }
     if (counters) ++counters->finiteRebuilds;
   };
   rebuild();
   int64_t looked = 0;
   int64_t nearOnly = 0;
-  const uint64_t allColumns = columns >= 64 ? ~uint64_t{0} : (uint64_t{1} << columns) - 1;
 
   int32_t startRow = 0;
   int64_t workSinceOffer = 0;
@@ -437,10 +458,14 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
     if (!byGroups) {
       // pending: bit k for every unsettled real column whose key may be at
       // or below g (every one that is; g only falls).
-      uint64_t pending = startKeysAtOrBelow<L>(rowOf(s), us, v, key, predecessor, columns, g);
+      for (int32_t w = 0; w < words; ++w) {
+        pending[w] = 0;
+        const int32_t left = columns - w * 64;
+        unsettled[w] = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;  // the real columns unsettled
+      }
+      startKeysAtOrBelow<L>(rowOf(s), us, v, key, predecessor, columns, g, pending);
       int32_t paddingPredecessor = -1;
       int32_t settledCount = 0;
-      uint64_t unsettledBits = allColumns;  // bit k while real column k is unsettled
       bool walking = false;  // a padding column was selected
       bool runs = true;
       bool fallsBelow = false;
@@ -453,29 +478,33 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
       // read.
       auto relaxNear = [&](int32_t i, const double* r, double m, int32_t through) {
         const double ui = u[i];
-        for (uint64_t open = nearBits[i] & unsettledBits; open != 0; open &= open - 1) {
-          const int32_t k = __builtin_ctzll(open);
-          const double t = ((r[k] + m) - ui) - v[k];
-          if (key[k] > t) {
-            key[k] = t;
-            predecessor[k] = through;
+        const uint64_t* bits = nearOf(i);
+        for (int32_t w = 0; w < words; ++w)
+          for (uint64_t open = bits[w] & unsettled[w]; open != 0; open &= open - 1) {
+            const int32_t k = w * 64 + __builtin_ctzll(open);
+            const double t = ((r[k] + m) - ui) - v[k];
+            if (key[k] > t) {
+              key[k] = t;
+              predecessor[k] = through;
+            }
+            if (!(key[k] > g)) tallkeys::addBit(pending, k);
           }
-          if (!(key[k] > g)) pending |= uint64_t{1} << k;
-        }
         ++nearOnly;
       };
       for (;;) {
         // The cheapest unsettled real column at or below g (lowest index
         // among equals), as the method's scan finds it there.
         Cheapest best = noColumn;
-        for (uint64_t left = pending; left != 0; left &= left - 1) {
-          const int32_t k = __builtin_ctzll(left);
-          if (key[k] > g) {
-            pending &= ~(uint64_t{1} << k);
-            continue;
+        for (int32_t w = 0; w < words; ++w)
+          for (uint64_t left = pending[w]; left != 0; left &= left - 1) {
+            const int32_t b = __builtin_ctzll(left);
+            const int32_t k = w * 64 + b;
+            if (key[k] > g) {
+              pending[w] &= ~(uint64_t{1} << b);
+              continue;
+            }
+            searching::offerColumn(best, key[k], k);
           }
-          searching::offerColumn(best, key[k], k);
-        }
         if (best.index >= 0) {
           const int32_t j = best.index;
           const double m = best.value;
@@ -500,8 +529,8 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
             }
           }
           key[j] = notAKey;
-          pending &= ~(uint64_t{1} << j);
-          unsettledBits &= ~(uint64_t{1} << j);
+          pending[j >> 6] &= ~(uint64_t{1} << (j & 63));
+          unsettled[j >> 6] &= ~(uint64_t{1} << (j & 63));
           settledColumn[settledCount] = j;
           settledCost[settledCount] = m;
           ++settledCount;
@@ -509,7 +538,7 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
           if (m == g && nearKnown[i]) {
             relaxNear(i, r, m, j);
           } else {
-            pending |= relaxKeysAtOrBelow<L>(r, m, ui, v, key, predecessor, j, columns, g);
+            relaxKeysAtOrBelow<L>(r, m, ui, v, key, predecessor, j, columns, g, pending);
             if (m == g) takeNear(i, r);
           }
           continue;
@@ -523,17 +552,19 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
         const double* r = rowOf(i);
         if (nearKnown[i] == 0) {
           ++looked;
-          pending |= relaxKeysAtOrBelow<L>(r, g, u[i], v, key, predecessor, p, columns, g);
-          if (takeNear(i, r) != 0) watched[keep++] = p;
+          relaxKeysAtOrBelow<L>(r, g, u[i], v, key, predecessor, p, columns, g, pending);
+          if (takeNear(i, r)) watched[keep++] = p;
           continue;
         }
-        if ((nearBits[i] & unsettledBits) != 0) {
+        bool still = true;
+        if (anyNearUnsettled(i)) {
           ++looked;
           relaxNear(i, r, g, p);
-          // Its near columns taken again; the others stay far.
-          nearBits[i] = nearAgain(i, r, nearBits[i]);
+          still = nearAgain(i, r);
+        } else {
+          still = anyNear(i);
         }
-        if (nearBits[i] != 0) watched[keep++] = p;
+        if (still) watched[keep++] = p;
       }
       for (; at < watched.size(); ++at) watched[keep++] = watched[at];
       watched.resize(keep);
@@ -588,7 +619,7 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
         while (firstFree < n && columnMate[firstFree] != -1) ++firstFree;
         const int32_t arrived = columnMate[endColumn];
         if (!safe(arrived)) ++unsafe;
-        if (takeNear(arrived, rowOf(arrived)) != 0) watched.push_back(endColumn);
+        if (takeNear(arrived, rowOf(arrived))) watched.push_back(endColumn);
         continue;
       }
     }
@@ -620,6 +651,13 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
     counters->finiteNearOnly += nearOnly;
   }
   return pairedCount;
+}
+
+template <int L>
+COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage,
+                                     TallCounters* counters, const StopRequest& stop) {
+  return problem.columns <= 64 ? finiteSearchesIn<L, true>(problem, pairedCount, storage, counters, stop)
+                               : finiteSearchesIn<L, false>(problem, pairedCount, storage, counters, stop);
 }
 
 }  // namespace tallfinite

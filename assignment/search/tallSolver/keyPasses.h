@@ -105,23 +105,25 @@ COPY_INLINE Cheapest relaxKeys(const double* r, double m, double u, const double
   return best;
 }
 
-// For the searches that keep the columns at or below a level as bits (at
-// most 64 columns): bit k + l for each lane l of `at` that is set.
+// For the searches that keep sets of columns as bits (column k at bit k % 64
+// of word k / 64): the lanes of `at` that are set, for the block of columns
+// from k (a multiple of L, so that the block lies in one word).
 template <int L>
-COPY_INLINE uint64_t laneBits(const Masks<L>& at, int32_t k) {
-  uint64_t bits = 0;
-  if (anyLane<L>(at))
-    for (int l = 0; l < L; ++l)
-      if (at[l] != 0) bits |= uint64_t{1} << (k + l);
-  return bits;
+COPY_INLINE void addLaneBits(uint64_t* bits, const Masks<L>& at, int32_t k) {
+  if (!anyLane<L>(at)) return;
+  uint64_t word = 0;
+  for (int l = 0; l < L; ++l)
+    if (at[l] != 0) word |= uint64_t{1} << ((k + l) & 63);
+  bits[k >> 6] |= word;
 }
 
-// startKeys without the cheapest: returns the columns whose key is at or
-// below limit, as bits.
+COPY_INLINE void addBit(uint64_t* bits, int32_t k) { bits[k >> 6] |= uint64_t{1} << (k & 63); }
+
+// startKeys without the cheapest: adds the columns whose key is at or below
+// limit to bits.
 template <int L>
-COPY_INLINE uint64_t startKeysAtOrBelow(const double* row, double u, const double* v, double* key,
-                                        int32_t* predecessor, int32_t columns, double limit) {
-  uint64_t bits = 0;
+COPY_INLINE void startKeysAtOrBelow(const double* row, double u, const double* v, double* key, int32_t* predecessor,
+                                    int32_t columns, double limit, uint64_t* bits) {
   int32_t k = 0;
   if constexpr (L > 1) {
     if (columns >= L) {
@@ -132,7 +134,7 @@ COPY_INLINE uint64_t startKeysAtOrBelow(const double* row, double u, const doubl
         const Doubles<L> t = (loadDoubles<L>(row + k) - potential) - loadDoubles<L>(v + k);
         storeDoubles<L>(key + k, t);
         storeInts<L>(predecessor + k, none);
-        bits |= laneBits<L>(t <= level, k);
+        addLaneBits<L>(bits, t <= level, k);
       }
     }
   }
@@ -140,17 +142,16 @@ COPY_INLINE uint64_t startKeysAtOrBelow(const double* row, double u, const doubl
     const double t = (row[k] - u) - v[k];
     key[k] = t;
     predecessor[k] = -1;
-    if (t <= limit) bits |= uint64_t{1} << k;
+    if (t <= limit) addBit(bits, k);
   }
-  return bits;
 }
 
-// relaxKeys without the cheapest: returns the unsettled columns whose key is
-// at or below limit after it, as bits (a settled column's key is NaN).
+// relaxKeys without the cheapest: adds the unsettled columns whose key is at
+// or below limit after it to bits (a settled column's key is NaN).
 template <int L>
-COPY_INLINE uint64_t relaxKeysAtOrBelow(const double* r, double m, double u, const double* v, double* key,
-                                        int32_t* predecessor, int32_t through, int32_t columns, double limit) {
-  uint64_t bits = 0;
+COPY_INLINE void relaxKeysAtOrBelow(const double* r, double m, double u, const double* v, double* key,
+                                    int32_t* predecessor, int32_t through, int32_t columns, double limit,
+                                    uint64_t* bits) {
   int32_t k = 0;
   if constexpr (L > 1) {
     if (columns >= L) {
@@ -167,7 +168,7 @@ COPY_INLINE uint64_t relaxKeysAtOrBelow(const double* r, double m, double u, con
           storeDoubles<L>(key + k, current);
           storeInts<L>(predecessor + k, narrowMask<L>(better) ? from : loadInts<L>(predecessor + k));
         }
-        bits |= laneBits<L>(current <= level, k);
+        addLaneBits<L>(bits, current <= level, k);
       }
     }
   }
@@ -177,17 +178,18 @@ COPY_INLINE uint64_t relaxKeysAtOrBelow(const double* r, double m, double u, con
       key[k] = t;
       predecessor[k] = through;
     }
-    if (key[k] <= limit) bits |= uint64_t{1} << k;
+    if (key[k] <= limit) addBit(bits, k);
   }
-  return bits;
 }
 
-// The columns k (bit k, at most 64 columns) whose reduced cost
-// (row[k] - u) - v[k], less slack and plus rho, is not above tau.
+// Sets bits (words for every column) to the columns k whose reduced cost
+// (row[k] - u) - v[k], less slack and plus rho, is not above tau; returns
+// whether there is one.
 template <int L>
-COPY_INLINE uint64_t nearColumns(const double* row, double u, const double* v, int32_t columns, double slack,
-                                 double rho, double tau) {
-  uint64_t bits = 0;
+COPY_INLINE bool nearColumns(const double* row, double u, const double* v, int32_t columns, double slack, double rho,
+                             double tau, uint64_t* bits) {
+  const int32_t words = (columns + 63) >> 6;
+  for (int32_t w = 0; w < words; ++w) bits[w] = 0;
   int32_t k = 0;
   if constexpr (L > 1) {
     if (columns >= L) {
@@ -198,17 +200,17 @@ COPY_INLINE uint64_t nearColumns(const double* row, double u, const double* v, i
       for (; k + L <= columns; k += L) {
         const Doubles<L> t = (loadDoubles<L>(row + k) - potential) - loadDoubles<L>(v + k);
         const Masks<L> far = ((t - less) + plus) > limit;
-        if (!allLanes<L>(far))
-          for (int l = 0; l < L; ++l)
-            if (far[l] == 0) bits |= uint64_t{1} << ((k + l) & 63);
+        addLaneBits<L>(bits, ~far, k);
       }
     }
   }
   for (; k < columns; ++k) {
     const double t = (row[k] - u) - v[k];
-    if (!(((t - slack) + rho) > tau)) bits |= uint64_t{1} << (k & 63);
+    if (!(((t - slack) + rho) > tau)) addBit(bits, k);
   }
-  return bits;
+  uint64_t any = 0;
+  for (int32_t w = 0; w < words; ++w) any |= bits[w];
+  return any != 0;
 }
 
 }  // namespace tallkeys
