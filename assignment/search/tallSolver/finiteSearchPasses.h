@@ -337,19 +337,23 @@ COPY_INLINE int32_t finiteSearchesIn(const TallProblem& problem, int32_t pairedC
   const double vPad = v[columns];
   if (!(vPad >= rangeLow && vPad < rangeHigh)) return pairedCount;
   if (!storage.costsRead) {
+    // Every cost finite, and each row's largest magnitude (a NaN fails the
+    // test, and an infinity is larger than every finite magnitude).
     storage.costsRead = true;
-    storage.finite = true;
-    const std::ptrdiff_t cells = static_cast<std::ptrdiff_t>(n) * columns;
-    for (std::ptrdiff_t at = 0; at < cells && storage.finite; ++at) {
-      storage.finite = std::isfinite(block[at]);
-      storage.largest = std::fmax(storage.largest, std::fabs(block[at]));
-    }
-    for (int32_t i = 0; i < n && storage.finite; ++i) {
+    double largestOfAll = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
       double rowMost = 0.0;
       const double* r = rowOf(i);
-      for (int32_t k = 0; k < columns; ++k) rowMost = std::fmax(rowMost, std::fabs(r[k]));
+      for (int32_t k = 0; k < columns; ++k) {
+        const double magnitude = r[k] < 0.0 ? -r[k] : r[k];
+        rowMost = magnitude > rowMost ? magnitude : rowMost;
+        rowMost = magnitude == magnitude ? rowMost : infinity;
+      }
       storage.rowLargest[static_cast<std::size_t>(i)] = rowMost;
+      largestOfAll = rowMost > largestOfAll ? rowMost : largestOfAll;
     }
+    storage.finite = largestOfAll < infinity;
+    storage.largest = largestOfAll;
   }
   if (!storage.finite) return pairedCount;
   const double largest = storage.largest;

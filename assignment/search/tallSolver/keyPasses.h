@@ -35,76 +35,6 @@ COPY_INLINE const double* gatherRow(const double* cost, int32_t rows, int32_t co
   return row;
 }
 
-// Sets the keys of a search's start row: key[k] = (row[k] - u) - v[k], no
-// predecessor; returns the cheapest.
-template <int L>
-COPY_INLINE Cheapest startKeys(const double* row, double u, const double* v, double* key, int32_t* predecessor,
-                                 int32_t columns) {
-  Cheapest best = noColumn;
-  int32_t k = 0;
-  if constexpr (L > 1) {
-    // Lanes only for whole blocks: with fewer real columns the plain loop
-    // alone runs.
-    if (columns >= L) {
-      CheapestLanes<L> lanes = noColumns<L>();
-      const Doubles<L> potential = splat<L>(u);
-      const Ints<L> none = splatInt<L>(-1);
-      for (; k + L <= columns; k += L) {
-        const Doubles<L> t = (loadDoubles<L>(row + k) - potential) - loadDoubles<L>(v + k);
-        storeDoubles<L>(key + k, t);
-        storeInts<L>(predecessor + k, none);
-        offerLanes<L>(lanes, t, k);
-      }
-      addLanes<L>(best, lanes);
-    }
-  }
-  for (; k < columns; ++k) {
-    const double t = (row[k] - u) - v[k];
-    key[k] = t;
-    predecessor[k] = -1;
-    offerColumn(best, t, k);
-  }
-  return best;
-}
-
-// Relaxes the unsettled real columns through row i (costs r, potential u) of
-// the column `through` settled at path cost m; returns the cheapest.
-template <int L>
-COPY_INLINE Cheapest relaxKeys(const double* r, double m, double u, const double* v, double* key,
-                                 int32_t* predecessor, int32_t through, int32_t columns) {
-  Cheapest best = noColumn;
-  int32_t k = 0;
-  if constexpr (L > 1) {
-    if (columns >= L) {
-      CheapestLanes<L> lanes = noColumns<L>();
-      const Doubles<L> cost = splat<L>(m);
-      const Doubles<L> potential = splat<L>(u);
-      const Ints<L> from = splatInt<L>(through);
-      for (; k + L <= columns; k += L) {
-        const Doubles<L> t = ((loadDoubles<L>(r + k) + cost) - potential) - loadDoubles<L>(v + k);
-        Doubles<L> current = loadDoubles<L>(key + k);
-        const Masks<L> better = current > t;
-        if (anyLane<L>(better)) {
-          current = better ? t : current;
-          storeDoubles<L>(key + k, current);
-          storeInts<L>(predecessor + k, narrowMask<L>(better) ? from : loadInts<L>(predecessor + k));
-        }
-        offerLanes<L>(lanes, current, k);
-      }
-      addLanes<L>(best, lanes);
-    }
-  }
-  for (; k < columns; ++k) {
-    const double t = ((r[k] + m) - u) - v[k];
-    if (key[k] > t) {
-      key[k] = t;
-      predecessor[k] = through;
-    }
-    offerColumn(best, key[k], k);
-  }
-  return best;
-}
-
 // For the searches that keep sets of columns as bits (column k at bit k % 64
 // of word k / 64): the lanes of `at` that are set, for the block of columns
 // from k (a multiple of L, so that the block lies in one word).
@@ -119,22 +49,49 @@ COPY_INLINE void addLaneBits(uint64_t* bits, const Masks<L>& at, int32_t k) {
 
 COPY_INLINE void addBit(uint64_t* bits, int32_t k) { bits[k >> 6] |= uint64_t{1} << (k & 63); }
 
-// startKeys without the cheapest: adds the columns whose key is at or below
-// limit to bits.
+// What a pass over the keys notes of the keys it leaves, a block of lanes
+// from column k or one column at a time: the cheapest (lowest index among
+// equals; the order of the offers does not change it, since ties go by
+// index), or the columns at or below a level as bits.
 template <int L>
-COPY_INLINE void startKeysAtOrBelow(const double* row, double u, const double* v, double* key, int32_t* predecessor,
-                                    int32_t columns, double limit, uint64_t* bits) {
+struct NoteCheapest {
+  CheapestLanes<L> lanes = noColumns<L>();
+  Cheapest best = noColumn;
+  COPY_INLINE void block(const Doubles<L>& keys, int32_t k) { offerLanes<L>(lanes, keys, k); }
+  COPY_INLINE void one(double key, int32_t k) { offerColumn(best, key, k); }
+  COPY_INLINE Cheapest cheapest() {
+    if constexpr (L > 1) addLanes<L>(best, lanes);
+    return best;
+  }
+};
+
+template <int L>
+struct NoteAtOrBelow {
+  double limit;
+  uint64_t* bits;
+  COPY_INLINE void block(const Doubles<L>& keys, int32_t k) { addLaneBits<L>(bits, keys <= splat<L>(limit), k); }
+  COPY_INLINE void one(double key, int32_t k) {
+    if (key <= limit) addBit(bits, k);
+  }
+};
+
+// Sets the keys of a search's start row: key[k] = (row[k] - u) - v[k], no
+// predecessor; each key goes to the note.
+template <int L, class Note>
+COPY_INLINE void startKeysNoting(const double* row, double u, const double* v, double* key, int32_t* predecessor,
+                                 int32_t columns, Note& note) {
   int32_t k = 0;
   if constexpr (L > 1) {
+    // Lanes only for whole blocks: with fewer real columns the plain loop
+    // alone runs.
     if (columns >= L) {
       const Doubles<L> potential = splat<L>(u);
-      const Doubles<L> level = splat<L>(limit);
       const Ints<L> none = splatInt<L>(-1);
       for (; k + L <= columns; k += L) {
         const Doubles<L> t = (loadDoubles<L>(row + k) - potential) - loadDoubles<L>(v + k);
         storeDoubles<L>(key + k, t);
         storeInts<L>(predecessor + k, none);
-        addLaneBits<L>(bits, t <= level, k);
+        note.block(t, k);
       }
     }
   }
@@ -142,22 +99,21 @@ COPY_INLINE void startKeysAtOrBelow(const double* row, double u, const double* v
     const double t = (row[k] - u) - v[k];
     key[k] = t;
     predecessor[k] = -1;
-    if (t <= limit) addBit(bits, k);
+    note.one(t, k);
   }
 }
 
-// relaxKeys without the cheapest: adds the unsettled columns whose key is at
-// or below limit after it to bits (a settled column's key is NaN).
-template <int L>
-COPY_INLINE void relaxKeysAtOrBelow(const double* r, double m, double u, const double* v, double* key,
-                                    int32_t* predecessor, int32_t through, int32_t columns, double limit,
-                                    uint64_t* bits) {
+// Relaxes the unsettled real columns through row i (costs r, potential u) of
+// the column `through` settled at path cost m; each key after it goes to the
+// note (a settled column's is NaN).
+template <int L, class Note>
+COPY_INLINE void relaxKeysNoting(const double* r, double m, double u, const double* v, double* key,
+                                 int32_t* predecessor, int32_t through, int32_t columns, Note& note) {
   int32_t k = 0;
   if constexpr (L > 1) {
     if (columns >= L) {
       const Doubles<L> cost = splat<L>(m);
       const Doubles<L> potential = splat<L>(u);
-      const Doubles<L> level = splat<L>(limit);
       const Ints<L> from = splatInt<L>(through);
       for (; k + L <= columns; k += L) {
         const Doubles<L> t = ((loadDoubles<L>(r + k) + cost) - potential) - loadDoubles<L>(v + k);
@@ -168,7 +124,7 @@ COPY_INLINE void relaxKeysAtOrBelow(const double* r, double m, double u, const d
           storeDoubles<L>(key + k, current);
           storeInts<L>(predecessor + k, narrowMask<L>(better) ? from : loadInts<L>(predecessor + k));
         }
-        addLaneBits<L>(bits, current <= level, k);
+        note.block(current, k);
       }
     }
   }
@@ -178,8 +134,44 @@ COPY_INLINE void relaxKeysAtOrBelow(const double* r, double m, double u, const d
       key[k] = t;
       predecessor[k] = through;
     }
-    if (key[k] <= limit) addBit(bits, k);
+    note.one(key[k], k);
   }
+}
+
+// The start keys; returns the cheapest.
+template <int L>
+COPY_INLINE Cheapest startKeys(const double* row, double u, const double* v, double* key, int32_t* predecessor,
+                                 int32_t columns) {
+  NoteCheapest<L> note;
+  startKeysNoting<L>(row, u, v, key, predecessor, columns, note);
+  return note.cheapest();
+}
+
+// The relaxation; returns the cheapest unsettled column.
+template <int L>
+COPY_INLINE Cheapest relaxKeys(const double* r, double m, double u, const double* v, double* key,
+                                 int32_t* predecessor, int32_t through, int32_t columns) {
+  NoteCheapest<L> note;
+  relaxKeysNoting<L>(r, m, u, v, key, predecessor, through, columns, note);
+  return note.cheapest();
+}
+
+// The start keys; adds the columns whose key is at or below limit to bits.
+template <int L>
+COPY_INLINE void startKeysAtOrBelow(const double* row, double u, const double* v, double* key, int32_t* predecessor,
+                                    int32_t columns, double limit, uint64_t* bits) {
+  NoteAtOrBelow<L> note{limit, bits};
+  startKeysNoting<L>(row, u, v, key, predecessor, columns, note);
+}
+
+// The relaxation; adds the unsettled columns whose key is at or below limit
+// after it to bits (NaN is at or below nothing).
+template <int L>
+COPY_INLINE void relaxKeysAtOrBelow(const double* r, double m, double u, const double* v, double* key,
+                                    int32_t* predecessor, int32_t through, int32_t columns, double limit,
+                                    uint64_t* bits) {
+  NoteAtOrBelow<L> note{limit, bits};
+  relaxKeysNoting<L>(r, m, u, v, key, predecessor, through, columns, note);
 }
 
 // Sets bits (words for every column) to the columns k whose reduced cost
