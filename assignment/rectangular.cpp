@@ -50,8 +50,10 @@
 // settled (n each), the searches' own block (at most an eighth of the
 // matrix; search/arena.h), and, for a matrix of at least 4 MiB, the copy
 // into rows (the matrix's size).  A tall matrix obtains, in place of these,
-// the tall solver's own storage (a few entries per real column, room for a
-// padding column per row in a list and a byte per row), and the arrays
+// the tall solver's own storage (a few entries per real column and, for
+// costs that are not whole numbers, room for a padding column per row in a
+// list and per row two bytes, its largest magnitude and a bit per real
+// column, in words of 64), and the arrays
 // above and the grouped searches' storage only when its first searches stop;
 // a failure then clears a copy in the assignment matrix away before it goes
 // on.  When the pairs are reported as index lists
@@ -253,10 +255,9 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
             if (paired == back) problem.returnAtOneGroup = false;
           }
           // The rows it leaves go to the general searches from the state it
-          // hands over, without the groups and the class of padding columns,
-          // which start from the one potential the column minima gave them
-          // all.
-          generalShortcuts = generalShortcuts.without(Shortcut::paddingGroups).without(Shortcut::paddingClass);
+          // hands over, without the groups of padding columns, which start
+          // from the one potential the column minima gave them all.
+          generalShortcuts = generalShortcuts.without(Shortcut::paddingGroups);
         }
         if (paired < n) {
           generalFrom = paired;

@@ -11,8 +11,7 @@ void placeShortcuts(Arena& arena, const SearchShape& shape, const CostRows* rows
 
   const bool tall = !shape.square && shape.realColumns < n;
   placeTallPath(arena, shape.realRows, shape.realColumns, n, rows != nullptr ? rows->block : nullptr,
-                tall && on.has(Shortcut::paddingGroups), tall && on.has(Shortcut::paddingClass), segmentLimit,
-                state.groups, state.paddingClass);
+                tall && on.has(Shortcut::paddingGroups), segmentLimit, state.groups);
 
   state.tiles.on = false;
   if (on.has(Shortcut::columnTiles)) placeColumnTiles(arena, shape.realRows, n, state.tiles);
@@ -56,8 +55,7 @@ ShortcutState placedShortcuts(void* block, const SearchShape& shape, Shortcuts o
   placeShortcuts(arena, shape, &rows, on, segmentLimit, state);
   if (state.tiles.on) startColumnTiles(state.tiles, shape.realRows);
   if (state.ties.on) startTieLevels(state.ties, shape.realRows);
-  if (state.groups.on || state.paddingClass.on)
-    startTallPath(state.groups, state.paddingClass, rows, columnPotential, columnMate);
+  if (state.groups.on) startTallPath(state.groups, rows, columnPotential, columnMate);
   return state;
 }
 

@@ -57,10 +57,14 @@ template <int L>
 struct NoteCheapest {
   CheapestLanes<L> lanes = noColumns<L>();
   Cheapest best = noColumn;
-  COPY_INLINE void block(const Doubles<L>& keys, int32_t k) { offerLanes<L>(lanes, keys, k); }
+  bool laned = false;  // whether a block was offered (with fewer columns than L, none is)
+  COPY_INLINE void block(const Doubles<L>& keys, int32_t k) {
+    offerLanes<L>(lanes, keys, k);
+    laned = true;
+  }
   COPY_INLINE void one(double key, int32_t k) { offerColumn(best, key, k); }
   COPY_INLINE Cheapest cheapest() {
-    if constexpr (L > 1) addLanes<L>(best, lanes);
+    if (laned) addLanes<L>(best, lanes);
     return best;
   }
 };
