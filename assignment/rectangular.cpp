@@ -52,8 +52,10 @@
 // settled (n each), the searches' own block (at most an eighth of the
 // matrix; search/arena.h), and, for a matrix of at least 4 MiB, the copy
 // into rows (the matrix's size).  A tall matrix obtains, in place of these,
-// the tall solver's own storage (a few entries per real column, room for a
-// padding column per row in a list and a byte per row), and the arrays
+// the tall solver's own storage (a few entries per real column and, for
+// costs that are not whole numbers, room for a padding column per row in a
+// list and per row two bytes, its largest magnitude and a bit per real
+// column, in words of 64), and the arrays
 // above and the grouped searches' storage only when its first searches stop;
 // a failure then clears a copy in the assignment matrix away before it goes
 // on.  When the pairs are reported as index lists
@@ -76,11 +78,13 @@ constexpr int32_t groupedColumnsMost = 32;
 
 // The tall solver's searches of finite costs take matrices of costs that are
 // not all small whole numbers with at most this many real columns; wider
-// ones go to the general searches, which are faster there (measured in one
-// process on uniform costs: 3000 x 100 and 2000 x 200 about 1.5 to 2 times,
-// 5000 x 500 about 4 times, where each search selects most real columns at
-// the padding level, as the method must when the level's ties may round).
-constexpr int32_t finiteColumnsMost = 64;
+// ones go to the general searches.  Each search selects most real columns at
+// the padding level, relaxing their rows through the columns they are near
+// alone, but the searches made by groups and the rebuilds after them relax
+// every row in full: measured in one process on uniform costs, the searches
+// of finite costs were 1.2 to 1.9 times faster than the general searches
+// with 100 to 300 real columns, and as fast with 500 and 1000.
+constexpr int32_t finiteColumnsMost = 320;
 
 // Where solveAndReport puts the reported pairs: into the caller's
 // zero-filled 0/1 matrix, which is also the set-up's and (when small) the
@@ -196,12 +200,10 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
       const bool grouped = groupedOnly || (tallPath && tallSolverMayGroup(rows, columns));
       const bool finite = tallPath && columns > 1 && columns <= finiteColumnsMost;
       // After the grouped searches, the general ones go on without the groups
-      // and the class of padding columns, which start from the one potential
-      // the column minima gave them all; their block is measured for what
-      // they run.
+      // of padding columns, which start from the one potential the column
+      // minima gave them all; their block is measured for what they run.
       const Shortcuts generalShortcuts =
-          grouped ? settings.shortcuts.without(Shortcut::paddingGroups).without(Shortcut::paddingClass)
-                  : settings.shortcuts;
+          grouped ? settings.shortcuts.without(Shortcut::paddingGroups) : settings.shortcuts;
       std::vector<double> pathCost;
       std::vector<int32_t> predecessor;
       std::vector<int32_t> settled;

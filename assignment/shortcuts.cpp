@@ -18,8 +18,6 @@ const char* shortcutName(Shortcut shortcut) {
       return "columnTiles";
     case Shortcut::paddingGroups:
       return "paddingGroups";
-    case Shortcut::paddingClass:
-      return "paddingClass";
     case Shortcut::setupTiles:
       return "setupTiles";
     case Shortcut::tallSolver:

@@ -20,8 +20,8 @@
 //                    columns, which also makes the next selection;
 //   update potentials  tieRecords drops the records the changes make stale;
 //   flip             as the method.
-// On tall matrices the padding shortcuts (paddingGroups, paddingClass;
-// paddingColumns/) run whole searches of their own, ahead of this one, for
+// On tall matrices the padding shortcut (paddingGroups; paddingColumns/)
+// runs whole searches of its own, ahead of this one, for
 // as long as they can; the tall solver (tallSolver/, rectangular.cpp) runs
 // before all of these.
 //
@@ -34,7 +34,6 @@
 #include "columnTiles.h"
 #include "costRows.h"
 #include "methodState.h"
-#include "paddingColumns/paddingClass.h"
 #include "paddingColumns/paddingGroups.h"
 #include "paddingRowMemo.h"
 #include "selection.h"
@@ -306,7 +305,6 @@ COPY_INLINE void runSearches(const SearchProblem& p, int32_t pairedCount, Shortc
                      n,
                      s.blocks.on ? countInEight : nullptr,
                      s.groups,
-                     s.paddingClass,
                      0};
   int32_t startRow = 0;
   int64_t settledCount = 0;  // columns settled one by one, each about one relaxation of work
@@ -323,11 +321,6 @@ COPY_INLINE void runSearches(const SearchProblem& p, int32_t pairedCount, Shortc
       updatePotentialsWithGroups(tall, startRow, endColumn);
       flipPath(p.tree, startRow, endColumn, pairing);
       afterFlipWithGroups<L>(tall, endColumn);
-    } else if (s.paddingClass.on) {
-      const int32_t endColumn = searchWithPaddingClass<L>(tall, startRow);
-      countTaken(counters, Shortcut::paddingClass);
-      updatePotentialsWithClass(tall, startRow, endColumn);
-      flipPath(p.tree, startRow, endColumn, pairing);
     } else {
       const int32_t endColumn = shortestAugmentingPath<L>(p, s, startRow, countInEight, settledCount, counters);
       updatePotentials(p.tree, pairing, n, p.rows.realRows, startRow, endColumn, potentials, s.ties);

@@ -13,8 +13,7 @@ void placeShortcuts(Arena& arena, const SearchShape& shape, const CostRows* rows
 
   const bool tall = !shape.square && shape.realColumns < n;
   placeTallPath(arena, shape.realRows, shape.realColumns, n, rows != nullptr ? rows->block : nullptr,
-                tall && on.has(Shortcut::paddingGroups), tall && on.has(Shortcut::paddingClass), segmentLimit,
-                state.groups, state.paddingClass);
+                tall && on.has(Shortcut::paddingGroups), segmentLimit, state.groups);
 
   state.tiles.on = false;
   if (on.has(Shortcut::columnTiles)) placeColumnTiles(arena, shape.realRows, n, state.tiles);
@@ -60,8 +59,7 @@ ShortcutState placedShortcuts(void* block, std::size_t blockBytes, const SearchS
   state.placedBytes = arena.used;
   if (state.tiles.on) startColumnTiles(state.tiles, shape.realRows);
   if (state.ties.on) startTieLevels(state.ties, shape.realRows);
-  if (state.groups.on || state.paddingClass.on)
-    startTallPath(state.groups, state.paddingClass, rows, columnPotential, columnMate);
+  if (state.groups.on) startTallPath(state.groups, rows, columnPotential, columnMate);
   return state;
 }
 

@@ -4,7 +4,7 @@
 // each shortcut that is asked for, suits the shape and fits the budget
 // takes its storage from the arena (arena.h), in this order, which is also
 // the order in which they are served from the budget: settledBlocks, the
-// tall path (paddingGroups, else paddingClass), columnTiles, tieLevels with
+// tall path (paddingGroups), columnTiles, tieLevels with
 // tieRecords (whole numbers only), settledCostsAside (other costs only).
 
 #include <cstddef>
@@ -50,7 +50,6 @@ struct ShortcutState {
   bool idleRelaxations;
   bool paddingRowMemo;
   PaddingGroups groups;
-  PaddingClass paddingClass;
   std::size_t placedBytes;  // of the block, what the shortcuts placed on it take
 };
 

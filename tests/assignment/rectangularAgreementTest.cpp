@@ -154,7 +154,7 @@ TEST(RectangularAgreement, WideSetUpFromNearCells) {
 // groups by potential (or, where those do not fit, as one class); the larger
 // shapes here run long enough for columns to move between groups.
 TEST(RectangularAgreement, TallShapes) {
-  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::paddingClass, Shortcut::tallSolver};
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::tallSolver};
   ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
   expectAgreementOnShapes({{2, 1, 4},
                            {9, 1, 4},

@@ -47,6 +47,7 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
     all.searches += c.searches;
     all.finiteSearches += c.finiteSearches;
     all.finiteLooked += c.finiteLooked;
+    all.finiteNearOnly += c.finiteNearOnly;
     all.returnedAtOneGroup += c.returnedAtOneGroup;
     all.paddingSelections += c.paddingSelections;
     all.finiteByGroups += c.finiteByGroups;
@@ -80,10 +81,12 @@ TEST(TallFiniteSearches, AgreeWithThePlainPathOnEveryKind) {
         const TallCounters c = expectAgrees(cost, shape.rows, shape.columns, true);
         all.finiteSearches += c.finiteSearches;
         all.finiteLooked += c.finiteLooked;
+        all.finiteNearOnly += c.finiteNearOnly;
         if (::testing::Test::HasFailure()) return;
       }
   EXPECT_GT(all.finiteSearches, 0);
   EXPECT_GT(all.finiteLooked, 0);
+  EXPECT_GT(all.finiteNearOnly, 0);
 }
 
 // Larger matrices of uniform costs: the searches of finite costs take every
@@ -92,15 +95,50 @@ TEST(TallFiniteSearches, AgreeWithThePlainPathOnEveryKind) {
 TEST(TallFiniteSearches, SearchByGroupsWhenThePaddingPotentialSplits) {
   std::mt19937 random(17u);
   TallCounters all;
-  for (const Shape& shape : std::vector<Shape>{{3000, 4, 1}, {2000, 8, 1}, {1200, 24, 1}, {800, 60, 1}}) {
+  for (const Shape& shape :
+       std::vector<Shape>{{3000, 4, 1}, {2000, 8, 1}, {1200, 24, 1}, {800, 60, 1}, {1200, 100, 1}}) {
     SCOPED_TRACE(std::to_string(shape.rows) + " x " + std::to_string(shape.columns));
     const TallCounters c = expectAgrees(costkinds::drawCosts(Kind::uniform, shape.rows, shape.columns, random),
                                         shape.rows, shape.columns, false);
     EXPECT_EQ(c.finiteSearches, c.searches);
+    // Most rows at the level are relaxed through their near columns alone.
+    EXPECT_GT(c.finiteNearOnly, c.finiteLooked);
     all.finiteByGroups += c.finiteByGroups;
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(all.finiteByGroups, 0);
+}
+
+// The rows relaxed at the padding level through their near columns alone,
+// with one word of those columns' bits (up to 64 real columns) and with
+// several, around the words' edges: uniform costs, signed ones, costs close
+// together, and rows that repeat (many rows near the same real columns).
+TEST(TallFiniteSearches, RelaxRowsAtTheLevelThroughTheirNearColumns) {
+  std::mt19937 random(6464u);
+  AgreementCases cases;
+  // Enough rows for the greedy start to pair every real column, which these
+  // searches need; the larger shapes against the general searches.
+  const std::vector<Shape> shapes = {{400, 63, 1},   {400, 64, 1},   {420, 65, 1},  {900, 127, 1},
+                                     {900, 128, 1}, {1000, 129, 1}, {1400, 200, 1}};
+  for (const Kind kind : {Kind::uniform, Kind::signedReals, Kind::nearTolerance})
+    for (int repeats = 0; repeats < 2; ++repeats)
+      for (const Shape& shape : shapes) {
+        SCOPED_TRACE(costkinds::nameOf(kind) + ", " + std::to_string(shape.rows) + " x " +
+                     std::to_string(shape.columns) + (repeats ? ", rows repeated" : ""));
+        std::vector<double> cost = costkinds::drawCosts(kind, shape.rows, shape.columns, random);
+        if (repeats)
+          for (int32_t i = 0; i < shape.rows; ++i)
+            for (int32_t j = 0; j < shape.columns; ++j)
+              cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * shape.rows] =
+                  cost[static_cast<std::size_t>(i % 7) + static_cast<std::size_t>(j) * shape.rows];
+        if (!cases.solveNext()) continue;
+        const TallCounters c = expectAgrees(cost, shape.rows, shape.columns, shape.rows <= 420);
+        if (kind == Kind::uniform && repeats == 0) {
+          EXPECT_GT(c.finiteSearches, 0);
+          EXPECT_GT(c.finiteNearOnly, 0);
+        }
+        if (::testing::Test::HasFailure()) return;
+      }
 }
 
 // A row potential out of the range their argument covers stops them; the

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the tall path's searches work on: the method's arrays, the rows, and
-// the groups or the class (tallState.h).  Internal to the tall path.
+// the groups (tallState.h).  Internal to the tall path.
 
 #include <cstdint>
 
@@ -31,7 +31,6 @@ struct TallSearching {
   int32_t n;
   uint8_t* settledInEight;  // per eight real columns, how many are settled; null: not counted
   PaddingGroups& groups;
-  PaddingClass& padding;
   int64_t settledCount;  // columns settled one by one (runSearches counts the work by them)
 };
 

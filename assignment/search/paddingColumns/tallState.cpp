@@ -109,52 +109,23 @@ bool costsBounded(const double* block, int32_t realRows, int32_t realColumns) {
 }  // namespace
 
 void placeTallPath(Arena& arena, int32_t realRows, int32_t realColumns, int32_t n, const double* block,
-                   bool groupsAsked, bool classAsked, int32_t segmentLimit, PaddingGroups& groups,
-                   PaddingClass& paddingClass) {
+                   bool groupsAsked, int32_t segmentLimit, PaddingGroups& groups) {
   groups.on = false;
-  paddingClass.on = false;
   const int64_t paddingColumns = int64_t{n} - realColumns;
-  if (paddingColumns < smallestClass || (!groupsAsked && !classAsked)) return;
+  if (paddingColumns < fewestGrouped || !groupsAsked) return;
   // NaN is not at most anything.
   if (block != nullptr && !costsBounded(block, realRows, realColumns)) return;
-  if (groupsAsked) {
-    GroupsPlan plan = planGroups(static_cast<int64_t>(budgetLeft(arena)), realRows, paddingColumns);
-    if (segmentLimit > 0 && plan.segments > segmentLimit) plan.segments = segmentLimit;
-    if (plan.capacity > 0) {
-      placeGroups(arena, plan, realRows, groups);
-      return;
-    }
-  }
-  if (!classAsked) return;
-  // Past an eighth of the padding columns (or four), the scalar work on
-  // those that left costs more than passes over all of them: the class is
-  // given up then.
-  const int64_t classWords = (paddingColumns + 63) / 64;
-  int64_t capacity = (static_cast<int64_t>(budgetLeft(arena)) / 2 - classWords * 8 - 8) / int64_t{sizeof(int32_t)};
-  const int64_t worthwhile = paddingColumns / 8 > 4 ? paddingColumns / 8 : 4;
-  if (capacity > worthwhile) capacity = worthwhile;
-  if (capacity < 4) return;
-  paddingClass.on = true;
-  paddingClass.members = take<uint64_t>(arena, static_cast<std::size_t>(classWords));
-  paddingClass.touchedCapacity = static_cast<int32_t>(capacity);
-  paddingClass.touched = take<int32_t>(arena, static_cast<std::size_t>(capacity));
+  GroupsPlan plan = planGroups(static_cast<int64_t>(budgetLeft(arena)), realRows, paddingColumns);
+  if (segmentLimit > 0 && plan.segments > segmentLimit) plan.segments = segmentLimit;
+  if (plan.capacity > 0) placeGroups(arena, plan, realRows, groups);
 }
 
-void startTallPath(PaddingGroups& p, PaddingClass& c, const CostRows& rows, const double* columnPotential,
+void startTallPath(PaddingGroups& p, const CostRows& rows, const double* columnPotential,
                    const int32_t* columnMate) {
   const int32_t realRows = rows.realRows;
   const int32_t realColumns = rows.realColumns;
   const int32_t n = rows.n;
   const int32_t paddingColumns = n - realColumns;
-  if (c.on) {
-    // The column minima gave every padding column the same potential; every
-    // padding column is a member, the bits past the last are not.
-    const int32_t words = (paddingColumns + 63) / 64;
-    c.potentialBits = bitsOfPotential(columnPotential[realColumns]);
-    c.touchedCount = 0;
-    for (int32_t w = 0; w < words; ++w) c.members[w] = ~uint64_t{0};
-    if (paddingColumns % 64 != 0) c.members[words - 1] = (uint64_t{1} << (paddingColumns % 64)) - 1;
-  }
   if (!p.on) return;
   // Every padding column in group 0, at that potential; every summary and
   // row to be taken.

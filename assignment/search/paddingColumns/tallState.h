@@ -1,9 +1,7 @@
 #pragma once
 
-// Shortcuts paddingGroups and paddingClass (tall matrices): the state of the
-// padding columns kept in groups of equal potential (paddingGroups.h), or,
-// where the groups do not fit the budget, as one class (paddingClass.h), and
-// its storage.
+// Shortcut paddingGroups (tall matrices): the state of the padding columns
+// kept in groups of equal potential (paddingGroups.h), and its storage.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +11,8 @@
 
 namespace searching {
 
-// Fewer padding columns than this are not worth a class or groups.
-constexpr int64_t smallestClass = 32;
+// Fewer padding columns than this are not worth the groups.
+constexpr int64_t fewestGrouped = 32;
 
 // The groups, when they fit in seven eighths of what is left of the budget:
 //  - one bit set over the padding columns per group (at most
@@ -30,8 +28,7 @@ constexpr int64_t smallestClass = 32;
 //    bound on its reduced costs but a few, with the columns it leaves out,
 //    when it was taken and how often it did not serve (belowLevel.h).
 // Where that does not fit, the same with a CompactSummary per block of 64,
-// 128, 256 or 512 padding columns, from all that is left; otherwise the
-// class, from at most half of what is left.
+// 128, 256 or 512 padding columns, from all that is left; otherwise none.
 constexpr int32_t maxPaddingGroups = 8;
 constexpr int64_t smallestSegments = 16;
 constexpr int64_t mostSegments = 1024;
@@ -97,21 +94,8 @@ struct PaddingGroups {
   double vMax;     // the greatest |v| of a real column so far
 };
 
-// The padding columns of a tall matrix still at the potential the column
-// minima gave them all (paddingClass.h).
-struct PaddingClass {
-  bool on;
-  uint64_t potentialBits;  // that potential, bit by bit
-  uint64_t* members;       // bit k - realColumns for padding column k: still at it
-  int32_t* touched;        // the padding columns that are not
-  int32_t touchedCount;
-  int32_t touchedCapacity;
-  int32_t settledBelow;  // after a search: every member below it was settled in it
-};
-
-// Carves the groups (when groupsAsked and they fit) or else the class (when
-// classAsked and it fits) for a tall matrix; both stay off otherwise, and on
-// a matrix with a cost that is not finite or above boundedCost in magnitude
+// Carves the groups (when groupsAsked and they fit) for a tall matrix; they
+// stay off otherwise, and on a matrix with a cost that is not finite or above boundedCost in magnitude
 // (block: the real costs, row after row, or null while measuring, when the
 // storage is planned as if every cost were bounded).  segmentLimit, when
 // positive, caps the segments, for the tests of the members recorded one by
@@ -133,11 +117,10 @@ struct PaddingClass {
 inline constexpr double boundedCost = 0x1p960;
 
 void placeTallPath(Arena& arena, int32_t realRows, int32_t realColumns, int32_t n, const double* block,
-                   bool groupsAsked, bool classAsked, int32_t segmentLimit, PaddingGroups& groups,
-                   PaddingClass& paddingClass);
+                   bool groupsAsked, int32_t segmentLimit, PaddingGroups& groups);
 
 // Their state before the first search, after the greedy start.
-void startTallPath(PaddingGroups& groups, PaddingClass& paddingClass, const CostRows& rows,
-                   const double* columnPotential, const int32_t* columnMate);
+void startTallPath(PaddingGroups& groups, const CostRows& rows, const double* columnPotential,
+                   const int32_t* columnMate);
 
 }  // namespace searching

@@ -89,6 +89,27 @@
 // watched ones are kept in index order and relaxed in that order, exactly as
 // the method relaxes them; the bound of each row looked at is taken again,
 // and the row leaves the list when that clears tau.
+//
+// The near columns.  The same test, made per column with the row's slack
+// (fl(fl(r_ik - S_i) + rho) > tau, S_i = 2^-48 (max_k |c_ik| + |u_i| + vMax)),
+// says which real columns a row relaxed at the level g may bring to g or
+// below: the argument above uses only the form of that relaxation,
+// ((c_ik + g) - u_i) - v_k, so it holds for the row of a real column settled
+// at exactly g as for a padding row.  A row is watched exactly when one of
+// its columns is near, since the test's left side is monotone in r_ik
+// (rounding is monotone) and the row's test is that of its least r_ik.  The
+// near columns of a row, as bits (k; at most 64 real columns), once taken
+// hold for as long as its potential stays as it was and until the next
+// rebuild (which starts rho and vMax again); a search forgets those of the
+// rows whose potential it moves.  A row relaxed at the level whose near
+// columns are known relaxes only those that are unsettled, exactly as the
+// method relaxes them; its other columns stay above g, and a path cost above
+// g is never read (the search ends at g, and a later relaxation that brings
+// the column to g or below is taken whatever the column then holds).  So the
+// searches keep, as bits, the unsettled real columns whose path cost is at
+// or below g (g only falls: the set is pruned as it is read), and select the
+// cheapest of those, lowest index among equals, which is the method's
+// choice while no padding column costs less than g.
 
 namespace tallfinite {
 
@@ -102,7 +123,9 @@ using searching::noColumns;
 using searching::offerLanes;
 using tallkeys::notAKey;
 using tallkeys::relaxKeys;
+using tallkeys::relaxKeysAtOrBelow;
 using tallkeys::startKeys;
+using tallkeys::startKeysAtOrBelow;
 
 inline constexpr double grid = 1.4901161193847656e-08;       // 2^-26
 inline constexpr double withinRange = 8388608.0;             // 2^23
@@ -283,9 +306,10 @@ COPY_INLINE int32_t searchByGroups(const TallProblem& problem, int32_t s, Finite
   return endColumn;
 }
 
-template <int L>
-COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage,
-                                     TallCounters* counters, const StopRequest& stop) {
+// OneWord: at most 64 real columns, each set of them one word.
+template <int L, bool OneWord>
+COPY_INLINE int32_t finiteSearchesIn(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage,
+                                       TallCounters* counters, const StopRequest& stop) {
   const int32_t n = problem.rows;
   const int32_t columns = problem.columns;
   const double* block = problem.rowMajor;
@@ -298,6 +322,14 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
   double* settledCost = storage.settledCost.data();
   int32_t* settledColumn = storage.settledColumn.data();
   std::vector<int32_t>& watched = storage.watched;
+  const double* rowLargest = storage.rowLargest.data();
+  // Sets of real columns as bits: column k at bit k % 64 of word k / 64.
+  const int32_t words = OneWord ? 1 : (columns + 63) >> 6;
+  uint64_t* nearBits = storage.nearBits.data();  // words per row
+  uint8_t* nearKnown = storage.nearKnown.data();
+  uint64_t* pending = storage.pending.data();
+  uint64_t* unsettled = storage.unsettled.data();
+  auto nearOf = [&](int32_t i) { return nearBits + static_cast<std::ptrdiff_t>(i) * words; };
   auto rowOf = [&](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * columns; };
 
   for (int32_t k = 0; k < columns; ++k)
@@ -305,13 +337,23 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
   const double vPad = v[columns];
   if (!(vPad >= rangeLow && vPad < rangeHigh)) return pairedCount;
   if (!storage.costsRead) {
+    // Every cost finite, and each row's largest magnitude (a NaN fails the
+    // test, and an infinity is larger than every finite magnitude).
     storage.costsRead = true;
-    storage.finite = true;
-    const std::ptrdiff_t cells = static_cast<std::ptrdiff_t>(n) * columns;
-    for (std::ptrdiff_t at = 0; at < cells && storage.finite; ++at) {
-      storage.finite = std::isfinite(block[at]);
-      storage.largest = std::fmax(storage.largest, std::fabs(block[at]));
+    double largestOfAll = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+      double rowMost = 0.0;
+      const double* r = rowOf(i);
+      for (int32_t k = 0; k < columns; ++k) {
+        const double magnitude = r[k] < 0.0 ? -r[k] : r[k];
+        rowMost = magnitude > rowMost ? magnitude : rowMost;
+        rowMost = magnitude == magnitude ? rowMost : infinity;
+      }
+      storage.rowLargest[static_cast<std::size_t>(i)] = rowMost;
+      largestOfAll = rowMost > largestOfAll ? rowMost : largestOfAll;
     }
+    storage.finite = largestOfAll < infinity;
+    storage.largest = largestOfAll;
   }
   if (!storage.finite) return pairedCount;
   const double largest = storage.largest;
@@ -337,30 +379,66 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
     const double error = (paddingCost - a) - ui;
     return a >= vPad && std::fabs(error) != 0.5 * grid;
   };
-  // b_i + rho: whether row i is watched.
-  // b_i + rho for row i (costs r): whether it is watched.
-  auto watchedRow = [&](int32_t i, const double* r) {
+  auto slackOf = [&](int32_t i) {
     const double ui = u[i];
-    double least;
-    double magnitude;
-    tallkeys::leastReducedAndLargest<L>(r, ui, v, columns, least, magnitude);
     const double potential = ui < 0.0 ? -ui : ui;
-    return !((least - boundSlack * ((magnitude + potential) + vMax)) + rho > tau);
+    return boundSlack * ((rowLargest[i] + potential) + vMax);
+  };
+  // A row's near columns (costs r), once taken, hold while its potential
+  // stays as it was and until the next rebuild (which starts rho and vMax
+  // again).  Returns whether it is watched.
+  auto takeNear = [&](int32_t i, const double* r) {
+    nearKnown[i] = 1;
+    return tallkeys::nearColumns<L>(r, u[i], v, columns, slackOf(i), rho, tau, nearOf(i));
+  };
+  // Row i's near columns taken again (the others stay far); returns whether
+  // it is still watched.
+  auto nearAgain = [&](int32_t i, const double* r) {
+    const double ui = u[i];
+    const double slack = slackOf(i);
+    uint64_t* bits = nearOf(i);
+    uint64_t any = 0;
+    for (int32_t w = 0; w < words; ++w) {
+      uint64_t now = 0;
+      for (uint64_t left = bits[w]; left != 0; left &= left - 1) {
+        const int32_t b = __builtin_ctzll(left);
+        const int32_t k = w * 64 + b;
+        const double t = (r[k] - ui) - v[k];
+        if (!(((t - slack) + rho) > tau)) now |= uint64_t{1} << b;
+      }
+      bits[w] = now;
+      any |= now;
+    }
+    return any != 0;
+  };
+  auto anyNear = [&](int32_t i) {
+    const uint64_t* bits = nearOf(i);
+    uint64_t any = 0;
+    for (int32_t w = 0; w < words; ++w) any |= bits[w];
+    return any != 0;
+  };
+  auto anyNearUnsettled = [&](int32_t i) {
+    const uint64_t* bits = nearOf(i);
+    uint64_t any = 0;
+    for (int32_t w = 0; w < words; ++w) any |= bits[w] & unsettled[w];
+    return any != 0;
   };
   auto rebuild = [&]() {
     rho = 0.0;
     vMax = 2.0 * vLargest + largest + 1.0;
     watched.clear();
+    std::fill(nearKnown, nearKnown + n, uint8_t{0});
     unsafe = 0;
     for (int32_t p = columns; p < firstFree; ++p) {
       const int32_t i = columnMate[p];
       if (!safe(i)) ++unsafe;
-      if (watchedRow(i, rowOf(i))) watched.push_back(p);
+      if (takeNear(i, rowOf(i))) watched.push_back(p);
     }
     if (counters) ++counters->finiteRebuilds;
   };
   rebuild();
   int64_t looked = 0;
+  int64_t nearOnly = 0;
 
   int32_t startRow = 0;
   int64_t workSinceOffer = 0;
@@ -382,7 +460,14 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
       byGroups = unsafe > 0;
     }
     if (!byGroups) {
-      Cheapest best = startKeys<L>(rowOf(s), us, v, key, predecessor, columns);
+      // pending: bit k for every unsettled real column whose key may be at
+      // or below g (every one that is; g only falls).
+      for (int32_t w = 0; w < words; ++w) {
+        pending[w] = 0;
+        const int32_t left = columns - w * 64;
+        unsettled[w] = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;  // the real columns unsettled
+      }
+      startKeysAtOrBelow<L>(rowOf(s), us, v, key, predecessor, columns, g, pending);
       int32_t paddingPredecessor = -1;
       int32_t settledCount = 0;
       bool walking = false;  // a padding column was selected
@@ -390,8 +475,41 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
       bool fallsBelow = false;
       std::size_t keep = 0;
       std::size_t at = 0;
+      // The relaxation through row i at level m == g of its near columns
+      // that are unsettled, as the method relaxes them; the row's other
+      // columns stay above g (the watched rows' argument, which holds for
+      // any row relaxed at the level), and a path cost above g is never
+      // read.
+      auto relaxNear = [&](int32_t i, const double* r, double m, int32_t through) {
+        const double ui = u[i];
+        const uint64_t* bits = nearOf(i);
+        for (int32_t w = 0; w < words; ++w)
+          for (uint64_t open = bits[w] & unsettled[w]; open != 0; open &= open - 1) {
+            const int32_t k = w * 64 + __builtin_ctzll(open);
+            const double t = ((r[k] + m) - ui) - v[k];
+            if (key[k] > t) {
+              key[k] = t;
+              predecessor[k] = through;
+            }
+            if (!(key[k] > g)) tallkeys::addBit(pending, k);
+          }
+        ++nearOnly;
+      };
       for (;;) {
-        if (best.index >= 0 && !(best.value > g)) {
+        // The cheapest unsettled real column at or below g (lowest index
+        // among equals), as the method's scan finds it there.
+        Cheapest best = noColumn;
+        for (int32_t w = 0; w < words; ++w)
+          for (uint64_t left = pending[w]; left != 0; left &= left - 1) {
+            const int32_t b = __builtin_ctzll(left);
+            const int32_t k = w * 64 + b;
+            if (key[k] > g) {
+              pending[w] &= ~(uint64_t{1} << b);
+              continue;
+            }
+            searching::offerColumn(best, key[k], k);
+          }
+        if (best.index >= 0) {
           const int32_t j = best.index;
           const double m = best.value;
           const int32_t i = columnMate[j];
@@ -415,10 +533,18 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
             }
           }
           key[j] = notAKey;
+          pending[j >> 6] &= ~(uint64_t{1} << (j & 63));
+          unsettled[j >> 6] &= ~(uint64_t{1} << (j & 63));
           settledColumn[settledCount] = j;
           settledCost[settledCount] = m;
           ++settledCount;
-          best = relaxKeys<L>(rowOf(i), m, ui, v, key, predecessor, j, columns);
+          const double* r = rowOf(i);
+          if (m == g && nearKnown[i]) {
+            relaxNear(i, r, m, j);
+          } else {
+            relaxKeysAtOrBelow<L>(r, m, ui, v, key, predecessor, j, columns, g, pending);
+            if (m == g) takeNear(i, r);
+          }
           continue;
         }
         // The padding level: the next watched padding column, all the others
@@ -426,11 +552,23 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
         walking = true;
         if (at == watched.size() || settledCount == columns) break;
         const int32_t p = watched[at++];
-        ++looked;
         const int32_t i = columnMate[p];
         const double* r = rowOf(i);
-        best = relaxKeys<L>(r, g, u[i], v, key, predecessor, p, columns);
-        if (watchedRow(i, r)) watched[keep++] = p;
+        if (nearKnown[i] == 0) {
+          ++looked;
+          relaxKeysAtOrBelow<L>(r, g, u[i], v, key, predecessor, p, columns, g, pending);
+          if (takeNear(i, r)) watched[keep++] = p;
+          continue;
+        }
+        bool still = true;
+        if (anyNearUnsettled(i)) {
+          ++looked;
+          relaxNear(i, r, g, p);
+          still = nearAgain(i, r);
+        } else {
+          still = anyNear(i);
+        }
+        if (still) watched[keep++] = p;
       }
       for (; at < watched.size(); ++at) watched[keep++] = watched[at];
       watched.resize(keep);
@@ -448,6 +586,7 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
           v[k] = v[k] + (settledCost[q] - d);
           const int32_t i = columnMate[k];
           u[i] = u[i] - (settledCost[q] - d);
+          if (settledCost[q] != d) nearKnown[i] = 0;
           if (v[k] > before) {
             const double up = std::nextafter(v[k] - before, infinity);
             rise = up > rise ? up : rise;
@@ -458,6 +597,7 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
         // rho is kept at or above the true rises: each step rounded up.
         if (rise > 0.0) rho = std::nextafter(rho + rise, infinity);
         u[s] = u[s] + d;
+        nearKnown[s] = 0;
         const int32_t endColumn = firstFree;
         int32_t j = endColumn;
         for (;;) {
@@ -483,7 +623,7 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
         while (firstFree < n && columnMate[firstFree] != -1) ++firstFree;
         const int32_t arrived = columnMate[endColumn];
         if (!safe(arrived)) ++unsafe;
-        if (watchedRow(arrived, rowOf(arrived))) watched.push_back(endColumn);
+        if (takeNear(arrived, rowOf(arrived))) watched.push_back(endColumn);
         continue;
       }
     }
@@ -495,6 +635,7 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
     const int32_t endColumn = searchByGroups<L>(problem, s, storage, rise, vLargest, settledReal);
     if (endColumn < 0) break;
     ++byGroupsSearches;
+    std::fill(nearKnown, nearKnown + n, uint8_t{0});  // row potentials moved
     if (rise > 0.0) rho = std::nextafter(rho + rise, infinity);
     ++pairedCount;
     lastWork = int64_t{n} * (1 + settledReal);
@@ -509,8 +650,18 @@ COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCou
     for (int32_t k = columns; k < n && !byGroupsNext; ++k) byGroupsNext = !(v[k] == vPad);
     if (!byGroupsNext) rebuild();
   }
-  if (counters) counters->finiteLooked += looked;
+  if (counters) {
+    counters->finiteLooked += looked;
+    counters->finiteNearOnly += nearOnly;
+  }
   return pairedCount;
+}
+
+template <int L>
+COPY_INLINE int32_t finiteSearches(const TallProblem& problem, int32_t pairedCount, FiniteTallStorage& storage,
+                                     TallCounters* counters, const StopRequest& stop) {
+  return problem.columns <= 64 ? finiteSearchesIn<L, true>(problem, pairedCount, storage, counters, stop)
+                               : finiteSearchesIn<L, false>(problem, pairedCount, storage, counters, stop);
 }
 
 }  // namespace tallfinite

@@ -1,6 +1,7 @@
 #include "finiteSearches.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "finiteSearchPasses.h"
@@ -18,13 +19,21 @@ FiniteTallStorage obtainFiniteTallStorage(int32_t rows, int32_t columns) {
   s.settledCost.resize(N);
   s.settledColumn.resize(N);
   s.watched.reserve(static_cast<std::size_t>(rows));
+  s.rowLargest.resize(static_cast<std::size_t>(rows));
+  const std::size_t words = (N + 63) / 64;
+  s.nearBits.resize(static_cast<std::size_t>(rows) * words);
+  s.nearKnown.resize(static_cast<std::size_t>(rows));
+  s.pending.resize(words);
+  s.unsettled.resize(words);
   s.groupOf.resize(static_cast<std::size_t>(rows - columns));
   s.runs.reserve(std::min(tallfinite::runCapacity, static_cast<std::size_t>(rows - columns) + 1));
   return s;
 }
 
 double finiteTallStorageBytes(double rows, double columns) {
-  return columns * (2.0 * sizeof(double) + 2.0 * sizeof(int32_t)) + rows * (sizeof(int32_t) + sizeof(uint8_t)) +
+  const double words = std::ceil(columns / 64.0);
+  return columns * (2.0 * sizeof(double) + 2.0 * sizeof(int32_t)) + 2.0 * words * sizeof(uint64_t) +
+         rows * (sizeof(int32_t) + sizeof(double) + words * sizeof(uint64_t) + 2.0 * sizeof(uint8_t)) +
          tallfinite::runCapacity * sizeof(FiniteTallStorage::Run);
 }
 

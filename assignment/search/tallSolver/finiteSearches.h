@@ -16,15 +16,21 @@
 
 struct SolverCopy;  // solverCopy.h
 
-// Storage of these searches: a few entries per real column, and room for a
-// padding column per row in the list of watched rows (untouched, it costs
-// no memory).
+// Storage of these searches: a few entries per real column, per row a
+// magnitude and a bit per real column, and room for a padding column per row
+// in the list of watched rows (untouched, it costs no memory).
 struct FiniteTallStorage {
   std::vector<double> key;             // per real column: its path cost while unsettled, NaN once settled
   std::vector<int32_t> predecessor;    // per real column
   std::vector<double> settledCost;     // the path costs of the real columns settled in a search
   std::vector<int32_t> settledColumn;  // those columns, in the order they were settled
   std::vector<int32_t> watched;        // padding columns whose row is near a real column, in index order
+  std::vector<double> rowLargest;      // per row, its largest magnitude of cost
+  // Sets of real columns as bits, a word per 64 columns (finiteSearchPasses.h):
+  std::vector<uint64_t> nearBits;      // per row, the columns it is near
+  std::vector<uint8_t> nearKnown;      // per row, whether nearBits holds
+  std::vector<uint64_t> pending;       // the unsettled columns that may be at or below the level
+  std::vector<uint64_t> unsettled;     // the unsettled columns
   // For the searches made one padding column at a time (while the padding
   // columns have more than one potential): each one's group of potential,
   // and the ranges settled in a search.

@@ -35,48 +35,87 @@ COPY_INLINE const double* gatherRow(const double* cost, int32_t rows, int32_t co
   return row;
 }
 
-// Sets the keys of a search's start row: key[k] = (row[k] - u) - v[k], no
-// predecessor; returns the cheapest.
+// For the searches that keep sets of columns as bits (column k at bit k % 64
+// of word k / 64): the lanes of `at` that are set, for the block of columns
+// from k (a multiple of L, so that the block lies in one word).
 template <int L>
-COPY_INLINE Cheapest startKeys(const double* row, double u, const double* v, double* key, int32_t* predecessor,
-                                 int32_t columns) {
+COPY_INLINE void addLaneBits(uint64_t* bits, const Masks<L>& at, int32_t k) {
+  if (!anyLane<L>(at)) return;
+  uint64_t word = 0;
+  for (int l = 0; l < L; ++l)
+    if (at[l] != 0) word |= uint64_t{1} << ((k + l) & 63);
+  bits[k >> 6] |= word;
+}
+
+COPY_INLINE void addBit(uint64_t* bits, int32_t k) { bits[k >> 6] |= uint64_t{1} << (k & 63); }
+
+// What a pass over the keys notes of the keys it leaves, a block of lanes
+// from column k or one column at a time: the cheapest (lowest index among
+// equals; the order of the offers does not change it, since ties go by
+// index), or the columns at or below a level as bits.
+template <int L>
+struct NoteCheapest {
+  CheapestLanes<L> lanes = noColumns<L>();
   Cheapest best = noColumn;
+  bool laned = false;  // whether a block was offered (with fewer columns than L, none is)
+  COPY_INLINE void block(const Doubles<L>& keys, int32_t k) {
+    offerLanes<L>(lanes, keys, k);
+    laned = true;
+  }
+  COPY_INLINE void one(double key, int32_t k) { offerColumn(best, key, k); }
+  COPY_INLINE Cheapest cheapest() {
+    if (laned) addLanes<L>(best, lanes);
+    return best;
+  }
+};
+
+template <int L>
+struct NoteAtOrBelow {
+  double limit;
+  uint64_t* bits;
+  COPY_INLINE void block(const Doubles<L>& keys, int32_t k) { addLaneBits<L>(bits, keys <= splat<L>(limit), k); }
+  COPY_INLINE void one(double key, int32_t k) {
+    if (key <= limit) addBit(bits, k);
+  }
+};
+
+// Sets the keys of a search's start row: key[k] = (row[k] - u) - v[k], no
+// predecessor; each key goes to the note.
+template <int L, class Note>
+COPY_INLINE void startKeysNoting(const double* row, double u, const double* v, double* key, int32_t* predecessor,
+                                 int32_t columns, Note& note) {
   int32_t k = 0;
   if constexpr (L > 1) {
     // Lanes only for whole blocks: with fewer real columns the plain loop
     // alone runs.
     if (columns >= L) {
-      CheapestLanes<L> lanes = noColumns<L>();
       const Doubles<L> potential = splat<L>(u);
       const Ints<L> none = splatInt<L>(-1);
       for (; k + L <= columns; k += L) {
         const Doubles<L> t = (loadDoubles<L>(row + k) - potential) - loadDoubles<L>(v + k);
         storeDoubles<L>(key + k, t);
         storeInts<L>(predecessor + k, none);
-        offerLanes<L>(lanes, t, k);
+        note.block(t, k);
       }
-      addLanes<L>(best, lanes);
     }
   }
   for (; k < columns; ++k) {
     const double t = (row[k] - u) - v[k];
     key[k] = t;
     predecessor[k] = -1;
-    offerColumn(best, t, k);
+    note.one(t, k);
   }
-  return best;
 }
 
 // Relaxes the unsettled real columns through row i (costs r, potential u) of
-// the column `through` settled at path cost m; returns the cheapest.
-template <int L>
-COPY_INLINE Cheapest relaxKeys(const double* r, double m, double u, const double* v, double* key,
-                                 int32_t* predecessor, int32_t through, int32_t columns) {
-  Cheapest best = noColumn;
+// the column `through` settled at path cost m; each key after it goes to the
+// note (a settled column's is NaN).
+template <int L, class Note>
+COPY_INLINE void relaxKeysNoting(const double* r, double m, double u, const double* v, double* key,
+                                 int32_t* predecessor, int32_t through, int32_t columns, Note& note) {
   int32_t k = 0;
   if constexpr (L > 1) {
     if (columns >= L) {
-      CheapestLanes<L> lanes = noColumns<L>();
       const Doubles<L> cost = splat<L>(m);
       const Doubles<L> potential = splat<L>(u);
       const Ints<L> from = splatInt<L>(through);
@@ -89,9 +128,8 @@ COPY_INLINE Cheapest relaxKeys(const double* r, double m, double u, const double
           storeDoubles<L>(key + k, current);
           storeInts<L>(predecessor + k, narrowMask<L>(better) ? from : loadInts<L>(predecessor + k));
         }
-        offerLanes<L>(lanes, current, k);
+        note.block(current, k);
       }
-      addLanes<L>(best, lanes);
     }
   }
   for (; k < columns; ++k) {
@@ -100,44 +138,75 @@ COPY_INLINE Cheapest relaxKeys(const double* r, double m, double u, const double
       key[k] = t;
       predecessor[k] = through;
     }
-    offerColumn(best, key[k], k);
+    note.one(key[k], k);
   }
-  return best;
 }
 
-// The least of (row[k] - u) - v[k] over the columns and the largest |row[k]|,
-// for finite values.
+// The start keys; returns the cheapest.
 template <int L>
-COPY_INLINE void leastReducedAndLargest(const double* row, double u, const double* v, int32_t columns, double& least,
-                                          double& largest) {
-  least = infinity;
-  largest = 0.0;
+COPY_INLINE Cheapest startKeys(const double* row, double u, const double* v, double* key, int32_t* predecessor,
+                                 int32_t columns) {
+  NoteCheapest<L> note;
+  startKeysNoting<L>(row, u, v, key, predecessor, columns, note);
+  return note.cheapest();
+}
+
+// The relaxation; returns the cheapest unsettled column.
+template <int L>
+COPY_INLINE Cheapest relaxKeys(const double* r, double m, double u, const double* v, double* key,
+                                 int32_t* predecessor, int32_t through, int32_t columns) {
+  NoteCheapest<L> note;
+  relaxKeysNoting<L>(r, m, u, v, key, predecessor, through, columns, note);
+  return note.cheapest();
+}
+
+// The start keys; adds the columns whose key is at or below limit to bits.
+template <int L>
+COPY_INLINE void startKeysAtOrBelow(const double* row, double u, const double* v, double* key, int32_t* predecessor,
+                                    int32_t columns, double limit, uint64_t* bits) {
+  NoteAtOrBelow<L> note{limit, bits};
+  startKeysNoting<L>(row, u, v, key, predecessor, columns, note);
+}
+
+// The relaxation; adds the unsettled columns whose key is at or below limit
+// after it to bits (NaN is at or below nothing).
+template <int L>
+COPY_INLINE void relaxKeysAtOrBelow(const double* r, double m, double u, const double* v, double* key,
+                                    int32_t* predecessor, int32_t through, int32_t columns, double limit,
+                                    uint64_t* bits) {
+  NoteAtOrBelow<L> note{limit, bits};
+  relaxKeysNoting<L>(r, m, u, v, key, predecessor, through, columns, note);
+}
+
+// Sets bits (words for every column) to the columns k whose reduced cost
+// (row[k] - u) - v[k], less slack and plus rho, is not above tau; returns
+// whether there is one.
+template <int L>
+COPY_INLINE bool nearColumns(const double* row, double u, const double* v, int32_t columns, double slack, double rho,
+                             double tau, uint64_t* bits) {
+  const int32_t words = (columns + 63) >> 6;
+  for (int32_t w = 0; w < words; ++w) bits[w] = 0;
   int32_t k = 0;
   if constexpr (L > 1) {
     if (columns >= L) {
-      Doubles<L> low = splat<L>(infinity);
-      Doubles<L> high = splat<L>(0.0);
       const Doubles<L> potential = splat<L>(u);
-      const Doubles<L> zero = splat<L>(0.0);
+      const Doubles<L> less = splat<L>(slack);
+      const Doubles<L> plus = splat<L>(rho);
+      const Doubles<L> limit = splat<L>(tau);
       for (; k + L <= columns; k += L) {
-        const Doubles<L> c = loadDoubles<L>(row + k);
-        const Doubles<L> t = (c - potential) - loadDoubles<L>(v + k);
-        low = t < low ? t : low;
-        const Doubles<L> magnitude = c < zero ? -c : c;
-        high = magnitude > high ? magnitude : high;
-      }
-      for (int l = 0; l < L; ++l) {
-        least = low[l] < least ? low[l] : least;
-        largest = high[l] > largest ? high[l] : largest;
+        const Doubles<L> t = (loadDoubles<L>(row + k) - potential) - loadDoubles<L>(v + k);
+        const Masks<L> far = ((t - less) + plus) > limit;
+        addLaneBits<L>(bits, ~far, k);
       }
     }
   }
   for (; k < columns; ++k) {
     const double t = (row[k] - u) - v[k];
-    least = t < least ? t : least;
-    const double magnitude = row[k] < 0.0 ? -row[k] : row[k];
-    largest = magnitude > largest ? magnitude : largest;
+    if (!(((t - slack) + rho) > tau)) addBit(bits, k);
   }
+  uint64_t any = 0;
+  for (int32_t w = 0; w < words; ++w) any |= bits[w];
+  return any != 0;
 }
 
 }  // namespace tallkeys

@@ -65,6 +65,7 @@ struct TallCounters {
   int64_t finiteSearches = 0;
   int64_t finiteRebuilds = 0;     // times every watched row was taken again
   int64_t finiteLooked = 0;       // watched rows relaxed
+  int64_t finiteNearOnly = 0;     // rows relaxed at the level through their near columns alone
   int64_t finiteByGroups = 0;     // searches made by groups, one padding column at a time
 };
 
