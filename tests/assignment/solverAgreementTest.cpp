@@ -208,6 +208,42 @@ TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
   expectShortcutsRan(tally, aimedAt);
 }
 
+// Whole numbers where nine in ten zeros are -0.0 (but row 0 and column 0,
+// which keep every potential at +0.0): long searches on a level of zero
+// whose path cost is -0.0 as often as +0.0, through records of rows with
+// many zeros.  A record on a level of -0.0 takes its path costs from the
+// costs; on any other level from the level alone.
+TEST(SolverAgreement, TieRecordsOnLevelsOfSignedZero) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::tieLevels, Shortcut::tieRecords};
+  ShortcutTally tally(aimedAt);
+  std::mt19937 random(9001u);
+  for (const int32_t n : {70, 130, 200})
+    for (const int percentZero : {10, 30}) {
+      SCOPED_TRACE("n = " + std::to_string(n) + ", " + std::to_string(percentZero) + " % zeros");
+      CostMatrix cost(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n)));
+      std::uniform_int_distribution<int> percent(0, 99);
+      std::uniform_int_distribution<int> value(1, 3);
+      for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) {
+          double& c = cost[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+          if (i == 0 || j == 0)
+            c = 0.0;
+          else if (percent(random) < percentZero)
+            c = percent(random) < 90 ? -0.0 : 0.0;
+          else
+            c = value(random);
+        }
+      expectSquareAgreement(cost, tally);
+      if (HasFatalFailure()) return;
+    }
+  expectShortcutsRan(tally, aimedAt);
+  for (std::size_t c = 0; c < tally.configurations.size(); ++c) {
+    if (tally.configurations[c].shortcuts.has(Shortcut::tieRecords)) {
+      EXPECT_GT(tally.counters[c].recordsAtMinusZero, 0) << tally.configurations[c].name;
+    }
+  }
+}
+
 // Long searches through rows of one large cost, where relaxations step over
 // tiles of columns: whole numbers and not, with NaN and infinities in a cell
 // or a row, sizes around multiples of the tiles.
