@@ -166,7 +166,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
 
   TileSearch tiles = freshTileSearch();
   PaddingRowMemo memo{};
-  LevelWatch watch = freshLevelWatch();
+  LevelWatch watch = freshLevelWatch(s.ties);
   int64_t steppedOver = 0;
   int32_t j = select();
   for (;;) {
@@ -193,7 +193,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
         moveAside(s.aside, tree, j, m);
         countTaken(counters, Shortcut::settledCostsAside);
       }
-      if (s.ties.on && reachedTiedLevel(s.ties, watch, m, n, tree, columnMate)) {
+      if (s.ties.on && reachedTiedLevel(s.ties, watch, m, n, tree, columnMate, counters)) {
         countTaken(counters, Shortcut::tieLevels);
         j = endOnLevel<L>(p, s, memo, j, m, tree, countInEight, settledCount, counters);
         break;

@@ -48,6 +48,15 @@
 // unpaired column is looked at once it has held firstLookAtLevel
 // selections, and again at twice as many, and so on: levels with few ties
 // are left alone, and the looks cost a pass over the columns now and then.
+// A look that finds no unpaired column was a pass for nothing, so after
+// each such look the first look at every later level waits for twice as
+// many selections (up to 2^mostLookDelays times), and after a look that
+// finds one it is back at firstLookAtLevel: where levels keep holding no
+// unpaired column, as on evaluation matrices whose zero blocks tie many
+// paired columns, the looks stay a small share of the selections, and a
+// level long enough to pay is still looked at.  When a look is made decides
+// only when the search goes on by the level's shortcut, which selects and
+// relaxes as the method does: it changes no result.
 //
 // The records.  A row's zero reduced costs are recorded (at most `capacity`
 // columns a row) the first time the row is relaxed this way with its
@@ -81,10 +90,12 @@
 #include "columnPasses.h"
 #include "costRows.h"
 #include "paddingRowMemo.h"
+#include "shortcuts.h"
 
 namespace searching {
 
 constexpr int32_t firstLookAtLevel = 8;
+constexpr int32_t mostLookDelays = 6;
 // Fewer free places than this in a row's record are not worth keeping.
 constexpr int64_t smallestRecord = 16;
 
@@ -97,6 +108,7 @@ struct TieLevels {
   int32_t* columns;        // per real row, `capacity` entries
   int32_t capacity;
   int32_t columnChanges;   // advances whenever a column potential changes
+  int32_t lookDelay;       // the first look at a level waits for firstLookAtLevel << lookDelay selections
 };
 
 // The level bits, one per column, when they fit; then, with records, per
@@ -107,6 +119,7 @@ inline void placeTieLevels(Arena& arena, int32_t realRows, int32_t n, bool recor
   ties.on = n >= 2 && fits<uint64_t>(arena, levelWords);
   ties.capacity = 0;
   ties.columnChanges = 0;
+  ties.lookDelay = 0;
   if (!ties.on) return;
   ties.level = take<uint64_t>(arena, levelWords);
   if (!records) return;
@@ -128,14 +141,18 @@ inline void startTieLevels(TieLevels& ties, int32_t realRows) {
 }
 
 // What one search tracks of the level it is on: its path cost, how many
-// selections it has held, and when to look next.
+// selections it has held, when to look next, and whether the first look
+// was put off.
 struct LevelWatch {
   double level;
   int32_t onLevel;
   int32_t nextLook;
+  bool putOff;
 };
 
-COPY_INLINE LevelWatch freshLevelWatch() { return {infinity, 0, firstLookAtLevel}; }
+COPY_INLINE LevelWatch freshLevelWatch(const TieLevels& ties) {
+  return {infinity, 0, firstLookAtLevel << ties.lookDelay, ties.lookDelay > 0};
+}
 
 // Marks in `level` (one bit per column) every unsettled column whose path
 // cost equals m, and tells whether one of them is unpaired.
@@ -146,9 +163,9 @@ COPY_INLINE bool markLevel(int32_t n, double m, const SearchTree& tree, const in
     const int32_t end = n - word * 64 < 64 ? n - word * 64 : 64;
     for (int32_t b = 0; b < end; ++b) {
       const int32_t k = word * 64 + b;
-      const bool at = tree.settled[k] == 0 && tree.pathCost[k] == m;
+      const bool at = (tree.settled[k] == 0) & (tree.pathCost[k] == m);
       bits |= static_cast<uint64_t>(at) << b;
-      unpaired = unpaired || (at && columnMate[k] == -1);
+      unpaired |= at & (columnMate[k] == -1);
     }
     level[word] = bits;
   }
@@ -157,15 +174,23 @@ COPY_INLINE bool markLevel(int32_t n, double m, const SearchTree& tree, const in
 
 // On settling a paired column at path cost m (below +infinity): whether the
 // search now ends on this level, every unsettled column at m marked.
+// counters (may be null) count the looks at levels whose first look was put
+// off, and the levels of them that the search ended on.
 COPY_INLINE bool reachedTiedLevel(TieLevels& ties, LevelWatch& watch, double m, int32_t n, const SearchTree& tree,
-                                  const int32_t* columnMate) {
+                                  const int32_t* columnMate, ShortcutCounters* counters) {
   if (m == watch.level) {
     ++watch.onLevel;
   } else {
-    watch = {m, 1, firstLookAtLevel};
+    watch = {m, 1, firstLookAtLevel << ties.lookDelay, ties.lookDelay > 0};
   }
   if (watch.onLevel != watch.nextLook) return false;
-  if (markLevel(n, m, tree, columnMate, ties.level)) return true;
+  if (counters != nullptr && watch.putOff) ++counters->tieLooksPutOff;
+  if (markLevel(n, m, tree, columnMate, ties.level)) {
+    if (counters != nullptr && watch.putOff) ++counters->tieLevelsAfterPutOff;
+    ties.lookDelay = 0;
+    return true;
+  }
+  if (ties.lookDelay < mostLookDelays) ++ties.lookDelay;
   watch.nextLook *= 2;
   return false;
 }

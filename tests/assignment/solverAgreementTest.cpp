@@ -97,6 +97,18 @@ CostMatrix randomMatrix(Kind kind, int32_t n, std::mt19937& random) {
   return cost;
 }
 
+// The tie levels' looks for an unpaired column on both sides of their
+// delay: with tieLevels on, some looks were put off after looks that found
+// none, and some searches ended on a level whose first look was put off.
+void expectTieLooksPutOff(const ShortcutTally& tally) {
+  if (agreementTablesCut()) return;
+  for (std::size_t c = 0; c < tally.configurations.size(); ++c) {
+    if (!tally.configurations[c].shortcuts.has(Shortcut::tieLevels)) continue;
+    EXPECT_GT(tally.counters[c].tieLooksPutOff, 0) << tally.configurations[c].name;
+    EXPECT_GT(tally.counters[c].tieLevelsAfterPutOff, 0) << tally.configurations[c].name;
+  }
+}
+
 const Kind allKinds[] = {Kind::uniform,        Kind::signedReals, Kind::fewValues, Kind::integers, Kind::userShaped,
                          Kind::withInfinities, Kind::withNaN,     Kind::zeros,     Kind::huge};
 
@@ -206,6 +218,7 @@ TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
         if (HasFatalFailure()) return;
       }
   expectShortcutsRan(tally, aimedAt);
+  expectTieLooksPutOff(tally);
 }
 
 // Whole numbers where nine in ten zeros are -0.0 (but row 0 and column 0,
@@ -273,6 +286,7 @@ TEST(SolverAgreement, ContestedEvaluationMatrices) {
     if (HasFatalFailure()) return;
   }
   expectShortcutsRan(tally, aimedAt);
+  expectTieLooksPutOff(tally);
 }
 
 }  // namespace
