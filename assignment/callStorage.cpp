@@ -21,7 +21,9 @@
 // above what is held); and the assignment matrix.
 // Padding is never stored.  Before the searches the call holds less: the
 // set-up keeps its per-tile bounds in the assignment matrix and, beside the
-// potentials and the index arrays, two doubles and an integer per 64 rows,
+// potentials and the index arrays, two doubles and an integer per 64 rows
+// and, for a wide matrix, a list of at most rows + cells / 16 cells of 8
+// bytes (search/nearCells.h; below the copy into rows counted here),
 // released before the search arrays are obtained.  A tall matrix adds the
 // tall solver's storage (search/tallSolver/finiteSearches.h, and
 // search/tallSolver/tallSolver.h where its grouped searches may come in).

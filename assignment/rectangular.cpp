@@ -22,7 +22,8 @@
 //  1. The set-up reads the host's column-major block in place
 //     (search/blockSetup.h); with setupTiles it keeps its per-tile bounds in
 //     the assignment matrix, which is cleared before anything more is
-//     obtained.
+//     obtained, and with wideSetup a wide matrix's near cells in a list
+//     obtained before it and released after it (search/nearCells.h).
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
 //     rows): for a matrix of at least 4 MiB into a block of their own
@@ -30,8 +31,9 @@
 //     huge pages where the system offers them), for a smaller one into the
 //     assignment matrix, which has just their size and is not needed until
 //     the report.  A call whose greedy start pairs every row reads the block
-//     once from memory (and what of it the second look needs) and obtains
-//     only the potentials and the two index arrays.
+//     once from memory (and what of it the second look needs, none where
+//     wideSetup takes a wide matrix) and obtains only the potentials and the
+//     two index arrays besides the set-up's own storage.
 //  3. The searches on the copy, with its padding implicit: with the shortcut
 //     tallSolver those of the tall solver (search/tallSolver/) for a tall
 //     matrix, then, for the rows it leaves, the general searches
@@ -114,6 +116,15 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
       byTiles ? 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(setup::tileCount(rows)) : 0;
   std::unique_ptr<double[]> ownTileStorage;
   if (assignmentMatrix == nullptr && tileEntries > 0) ownTileStorage.reset(new double[tileEntries]);
+  // The wide set-up's list of near cells (search/nearCells.h): rows +
+  // cells / 16 entries, left unwritten until the pass fills them from the
+  // first on, released with the tiles' storage.
+  const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  const bool wideSetup = settings.shortcuts.has(Shortcut::wideSetup) && rows < columns;
+  const std::size_t nearCapacity = wideSetup ? static_cast<std::size_t>(rows) + cells / 16 : 0;
+  std::unique_ptr<NearCell[]> nearStorage;
+  if (wideSetup) nearStorage.reset(new NearCell[nearCapacity]);
+  NearCells near{nearStorage.get(), static_cast<int64_t>(nearCapacity), 0, false, false};
   BlockSetup blockSetup;
   blockSetup.cost = cost;
   blockSetup.rows = rows;
@@ -127,13 +138,16 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
   blockSetup.byTiles = byTiles;
   blockSetup.tilesSkipped =
       settings.counters != nullptr ? &settings.counters->taken[static_cast<int32_t>(Shortcut::setupTiles)] : nullptr;
+  blockSetup.near = wideSetup ? &near : nullptr;
+  blockSetup.columnsReadOnce =
+      settings.counters != nullptr ? &settings.counters->taken[static_cast<int32_t>(Shortcut::wideSetup)] : nullptr;
   const int32_t pairedCount = copy.setUpBlock(blockSetup);
   if (assignmentMatrix != nullptr)
     std::fill(assignmentMatrix, assignmentMatrix + tileEntries, 0.0);
   else
     ownTileStorage.reset();
+  nearStorage.reset();
 
-  const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
   // Tall matrices take the tall solver (search/tallSolver/, the shortcut
   // tallSolver).  Small whole numbers: its exact searches, which read the
   // block in place and need only a few entries per real column (no copy, and

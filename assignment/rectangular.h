@@ -42,7 +42,8 @@ void assignRectangular(const double* cost, int32_t rows, int32_t columns, double
 // min(rows, columns) entries each.  Without a matrix to work in, the step
 // obtains a rows * columns block only when a search runs (for the copy of
 // the costs into rows), and for the set-up of more than 64 rows a 32nd of
-// that, released before anything else is obtained.  The outputs are written
+// that and of a wide matrix a list of near cells (search/nearCells.h),
+// released before anything else is obtained.  The outputs are written
 // last, after every request: when storage runs out they are left as they
 // were.  Nothing is written with rows or columns at 0 or below.  `stop` as
 // for assignRectangular; a stopped call writes no output.

@@ -24,6 +24,8 @@ const char* shortcutName(Shortcut shortcut) {
       return "setupTiles";
     case Shortcut::tallSolver:
       return "tallSolver";
+    case Shortcut::wideSetup:
+      return "wideSetup";
   }
   return "unknown";
 }

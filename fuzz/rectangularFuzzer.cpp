@@ -75,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const int32_t longSide = data.ConsumeIntegralInRange<int32_t>(1, finite ? 400 : 120);
     switch (data.ConsumeIntegralInRange<int>(0, 3)) {
       case 0:
-        rows = shortSide;
-        columns = longSide;
+        // Wide; one in six with more rows, up to past a tile of 64 rows of
+        // the set-up.
+        rows = shortSide < 6 ? shortSide : 7 + longSide % 85;
+        columns = shortSide < 6 ? longSide : rows + longSide;
         break;
       case 1:
         // A tall matrix takes a search for nearly every row, each settling

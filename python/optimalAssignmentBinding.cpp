@@ -2,8 +2,11 @@
 
 #include <pybind11/numpy.h>
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "raiseRefusal.h"
 #include "rectangular.h"
 #include "signalCheck.h"
+#include "workingBlock.h"
 
 namespace py = pybind11;
 
@@ -98,6 +102,54 @@ const double* columnMajorCost(const CostInput& cost, CopyStorage& copy) {
   return copy.get();
 }
 
+// Fresh pages from the system that an array's capsule gives back.
+struct FreshPages {
+  void* start;
+  size_t bytes;
+};
+
+void releaseFreshPages(void* pages) {
+  const auto* fresh = static_cast<const FreshPages*>(pages);
+  munmap(fresh->start, fresh->bytes);
+  delete fresh;
+}
+
+// The zero-filled rows-by-columns assignment matrix, in Fortran order, as
+// the rectangular step needs it.  From hugePagesFromBytes on, where the
+// step writes only the pairs into it, it is a mapping of fresh pages from
+// the system, which are zero already: only the pages of the pairs are
+// written, and a page is read as the system's one zero page until written.
+// NumPy's zeros would take such a block from the allocator, which hands out
+// freed storage again below its threshold (32 MiB at most) and then clears
+// it, one write of the whole matrix per call.  Smaller matrices take
+// NumPy's zeros; the step uses them as its own scratch.
+py::array_t<double, py::array::f_style> zeroAssignmentMatrix(int32_t rows, int32_t columns) {
+  const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(columns) * sizeof(double);
+  if (bytes < hugePagesFromBytes) {
+    auto zeros = py::array_t<double, py::array::f_style>::ensure(
+        py::module_::import("numpy").attr("zeros")(py::make_tuple(rows, columns), "float64", "F"));
+    if (!zeros) throw py::error_already_set();
+    return zeros;
+  }
+  void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) throw std::bad_alloc();
+  FreshPages* pages = nullptr;
+  py::capsule owner;
+  try {
+    pages = new FreshPages{start, bytes};
+    owner = py::capsule(pages, releaseFreshPages);
+  } catch (...) {
+    munmap(start, bytes);
+    delete pages;
+    throw;
+  }
+  // From here the capsule gives the pages back, with the array or without.
+  return py::array_t<double, py::array::f_style>(
+      {static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)},
+      {static_cast<py::ssize_t>(sizeof(double)), static_cast<py::ssize_t>(sizeof(double)) * rows},
+      static_cast<const double*>(start), owner);
+}
+
 double noResultBytes(uint64_t, uint64_t) { return 0.0; }
 
 // The rectangular step's two lists of pairs, min(rows, columns) entries
@@ -113,11 +165,7 @@ double pairsBytes(uint64_t rows, uint64_t columns) {
 py::tuple optimalAssignmentCall(const py::args& positional, const py::kwargs& keywords) {
   CostInput cost{};
   checkCall("optimal_assignment", positional, keywords, noResultBytes, cost);
-  // Zero-filled, as the rectangular step needs; NumPy's zeros obtains
-  // zeroed pages rather than writing every element while the GIL is held.
-  auto assignment = py::array_t<double, py::array::f_style>::ensure(
-      py::module_::import("numpy").attr("zeros")(py::make_tuple(cost.rows, cost.columns), "float64", "F"));
-  if (!assignment) throw py::error_already_set();
+  auto assignment = zeroAssignmentMatrix(cost.rows, cost.columns);
   double totalCost = 0.0;
   if (cost.rows > 0 && cost.columns > 0) {
     double* assignmentMatrix = assignment.mutable_data();

@@ -16,7 +16,10 @@
 // With setupTiles and more than one tile of 64 rows, the pass of the row
 // minima keeps two lower bounds per tile of each column, and the column
 // minima and the greedy start then read only the tiles that can matter
-// (setupTiles.h).
+// (setupTiles.h).  With wideSetup and fewer rows than columns, that pass
+// also lists the cells near their row's minimum, and where every cost is
+// finite and none is -0.0 the column minima are +0.0 and the greedy start
+// looks only at those cells (nearCells.h), so the block is read once.
 //
 // The greedy start column by column.  The method pairs row after row, each
 // row taking the lowest-numbered free column whose reduced cost is tight.
@@ -37,6 +40,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "nearCells.h"
 #include "paddingCost.h"
 #include "setupPasses.h"
 #include "setupTiles.h"
@@ -57,9 +61,45 @@ struct BlockSetup {
   double* tileStorage;
   bool byTiles;
   int64_t* tilesSkipped;  // where the tiles not read are counted (null: nowhere)
+  // With fewer rows than columns, the wide set-up's list (nearCells.h), or
+  // null when wideSetup is off; and where the columns it sets up without a
+  // second read are counted (null: nowhere).
+  NearCells* near;
+  int64_t* columnsReadOnce;
 };
 
 namespace setup {
+
+// The column minima and the greedy start of a wide block whose near cells
+// are listed in full and whose costs are all finite and none -0.0
+// (nearCells.h): every column's potential is +0.0, and each column, in
+// order, takes the lowest free row among its near cells that the method's
+// test finds tight, else the next padding row.  Returns the number of
+// pairs.
+COPY_INLINE int32_t greedyStartFromNearCells(const BlockSetup& b, const NearCells& near) {
+  const int32_t rows = b.rows;
+  int32_t pairedCount = 0;
+  int32_t nextPaddingRow = rows;
+  int64_t at = 0;
+  for (int32_t j = 0; j < b.columns; ++j) {
+    const double v = +0.0;
+    b.columnPotential[j] = v;
+    const double* column = b.cost + static_cast<std::ptrdiff_t>(j) * rows;
+    int32_t i = -1;
+    for (; at < near.count && near.cells[at].column == j; ++at) {
+      const int32_t r = near.cells[at].row;
+      if (i == -1 && b.rowMate[r] == -1 && tightTolerance > std::fabs((column[r] - b.rowPotential[r]) - v)) i = r;
+    }
+    if (i == -1 && nextPaddingRow < b.n &&
+        tightTolerance > std::fabs((paddingCost - b.rowPotential[nextPaddingRow]) - v))
+      i = nextPaddingRow++;
+    if (i == -1) continue;
+    b.rowMate[i] = j;
+    b.columnMate[j] = i;
+    ++pairedCount;
+  }
+  return pairedCount;
+}
 
 // Returns the number of pairs the greedy start made.
 template <int L>
@@ -74,6 +114,7 @@ COPY_INLINE int32_t setUpBlock(const BlockSetup& b) {
   int32_t* columnMate = b.columnMate;
   double* tileStorage = b.tileStorage;
   const bool byTiles = b.byTiles && rows > tileRows;
+  const bool wide = b.near != nullptr && rows < n;
   const int32_t tiles = tileCount(rows);
   int64_t tilesSkipped = 0;
   std::vector<double> greatestPotential;
@@ -85,15 +126,24 @@ COPY_INLINE int32_t setUpBlock(const BlockSetup& b) {
     freeRows.resize(static_cast<std::size_t>(tiles));
     for (int32_t t = 0; t < tiles; ++t)
       freeRows[static_cast<std::size_t>(t)] = rows - t * tileRows < tileRows ? rows - t * tileRows : tileRows;
-    rowMinimaAndTileLeast<L>(cost, rows, columns, rowPotential, tileStorage);
+    if (wide)
+      rowMinimaAndTileLeast<L, true>(cost, rows, columns, rowPotential, tileStorage, b.near);
+    else
+      rowMinimaAndTileLeast<L>(cost, rows, columns, rowPotential, tileStorage);
+  } else if (wide) {
+    rowMinimaOfNarrowBlock<L, true>(cost, rows, columns, rowPotential, b.near);
   } else {
-    rowMinimaOfBlock<L>(cost, rows, columns, rowPotential);
+    rowMinimaOfNarrowBlock<L>(cost, rows, columns, rowPotential);
   }
   if (rows < n) {
     for (int32_t i = rows; i < n; ++i) rowPotential[i] = paddingCost;
   } else if (columns < n) {
     for (int32_t i = 0; i < rows; ++i)
       if (rowPotential[i] > paddingCost) rowPotential[i] = paddingCost;
+  }
+  if (wide && !b.near->full && !b.near->unusual) {
+    if (b.columnsReadOnce != nullptr) *b.columnsReadOnce += columns;
+    return greedyStartFromNearCells(b, *b.near);
   }
 
   int32_t pairedCount = 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "lanes.h"
+#include "nearCells.h"
 #include "paddingCost.h"
 #include "wholeNumbers.h"
 
@@ -170,9 +171,19 @@ COPY_INLINE bool allSmallWholeNumbers(const double* x, int64_t count) {
 // The row minima over the columns of the block, one column after another, so that
 // each row sees its entries in ascending column order: rowPotential[i] starts
 // as column 0's entry and each later column lowers it where strictly below.
-template <int L>
-COPY_INLINE void rowMinimaOfBlock(const double* cost, int32_t rows, int32_t columns, double* rowPotential) {
-  for (int32_t i = 0; i < rows; ++i) rowPotential[i] = cost[i];
+// With watched, every cell is also shown to the wide set-up's list
+// (nearCells.h) with the row's minimum after it.
+template <int L, bool watched = false>
+COPY_INLINE void rowMinimaOfBlock(const double* cost, int32_t rows, int32_t columns, double* rowPotential,
+                                  NearCells* near = nullptr) {
+  [[maybe_unused]] bool unusual = false;
+  [[maybe_unused]] Masks<L> unusualLanes{};
+  [[maybe_unused]] Doubles<L> tolerance{};
+  if constexpr (L > 1 && watched) tolerance = splat<L>(tightTolerance);
+  for (int32_t i = 0; i < rows; ++i) {
+    rowPotential[i] = cost[i];
+    if constexpr (watched) watchCell(*near, 0, i, cost[i], cost[i], tightTolerance, unusual);
+  }
   const double* column = cost;
   for (int32_t j = 1; j < columns; ++j) {
     column += rows;
@@ -181,12 +192,38 @@ COPY_INLINE void rowMinimaOfBlock(const double* cost, int32_t rows, int32_t colu
       for (; i + L <= rows; i += L) {
         const Doubles<L> c = loadDoubles<L>(column + i);
         const Doubles<L> r = loadDoubles<L>(rowPotential + i);
-        storeDoubles<L>(rowPotential + i, r > c ? c : r);
+        const Doubles<L> lowered = r > c ? c : r;
+        storeDoubles<L>(rowPotential + i, lowered);
+        if constexpr (watched) watchCells<L>(*near, j, i, c, lowered, tolerance, unusualLanes);
       }
     }
-    for (; i < rows; ++i)
-      if (rowPotential[i] > column[i]) rowPotential[i] = column[i];
+    for (; i < rows; ++i) {
+      const double c = column[i];
+      const double r = rowPotential[i];
+      const double lowered = r > c ? c : r;
+      rowPotential[i] = lowered;
+      if constexpr (watched) watchCell(*near, j, i, c, lowered, tightTolerance, unusual);
+    }
   }
+  if constexpr (watched) {
+    if constexpr (L > 1) unusual = unusual || anyLane<L>(unusualLanes);
+    near->unusual = near->unusual || unusual;
+  }
+}
+
+// The same with lanes no wider than the rows: a block of fewer rows than
+// lanes takes half as many lanes, as often as that fits (each lane does
+// what the loop does for its row, whatever their number).
+template <int L, bool watched = false>
+COPY_INLINE void rowMinimaOfNarrowBlock(const double* cost, int32_t rows, int32_t columns, double* rowPotential,
+                                        NearCells* near = nullptr) {
+  if constexpr (L > 2) {
+    if (rows < L) {
+      rowMinimaOfNarrowBlock<L / 2, watched>(cost, rows, columns, rowPotential, near);
+      return;
+    }
+  }
+  rowMinimaOfBlock<L, watched>(cost, rows, columns, rowPotential, near);
 }
 
 // The column minimum of one column whose entries are cost(i) (column of the block, or

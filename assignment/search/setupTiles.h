@@ -71,10 +71,16 @@ COPY_INLINE int32_t tileCount(int32_t rows) { return (rows + tileRows - 1) / til
 // column lowers it where strictly below.  While each tile of a column is at
 // hand, tileStorage[2 * (j * tiles + t)] gets the least cost of the tile and
 // the next entry the least of fl(cost - rowPotential[i]) with the row
-// minima as far as they have come, both without NaN (see tileBound).
-template <int L>
+// minima as far as they have come, both without NaN (see tileBound).  With
+// watched, every cell is also shown to the wide set-up's list (nearCells.h)
+// with the row's minimum after it.
+template <int L, bool watched = false>
 COPY_INLINE void rowMinimaAndTileLeast(const double* cost, int32_t rows, int32_t columns, double* rowPotential,
-                                       double* tileStorage) {
+                                       double* tileStorage, NearCells* near = nullptr) {
+  [[maybe_unused]] bool unusual = false;
+  [[maybe_unused]] Masks<L> unusualLanes{};
+  [[maybe_unused]] Doubles<L> tolerance{};
+  if constexpr (L > 1 && watched) tolerance = splat<L>(tightTolerance);
   const int32_t tiles = tileCount(rows);
   const double* column = cost;
   for (int32_t i = 0; i < rows; ++i) rowPotential[i] = column[i];
@@ -99,6 +105,7 @@ COPY_INLINE void rowMinimaAndTileLeast(const double* cost, int32_t rows, int32_t
           costs = c < costs ? c : costs;
           const Doubles<L> x = c - r;
           reduced = x < reduced ? x : reduced;
+          if constexpr (watched) watchCells<L>(*near, j, at, c, r, tolerance, unusualLanes);
         };
         for (; i + 2 * L <= to; i += 2 * L) {
           // The pass streams the block from memory; asking four tiles ahead
@@ -120,10 +127,15 @@ COPY_INLINE void rowMinimaAndTileLeast(const double* cost, int32_t rows, int32_t
         leastCost = c < leastCost ? c : leastCost;
         const double x = c - rowPotential[i];
         leastReduced = x < leastReduced ? x : leastReduced;
+        if constexpr (watched) watchCell(*near, j, i, c, rowPotential[i], tightTolerance, unusual);
       }
       out[2 * t] = leastCost;
       out[2 * t + 1] = leastReduced;
     }
+  }
+  if constexpr (watched) {
+    if constexpr (L > 1) unusual = unusual || anyLane<L>(unusualLanes);
+    near->unusual = near->unusual || unusual;
   }
 }
 

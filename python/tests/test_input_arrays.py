@@ -2,6 +2,9 @@
 form numpy.asarray takes (nested lists, DataFrames, ...) give the bits that
 the same values as Fortran-ordered float64 give; values without an exact
 float64 equal are refused rather than rounded."""
+import gc
+import pickle
+
 import numpy as np
 import pytest
 from pandas import DataFrame, Series
@@ -75,6 +78,30 @@ def test_costs_in_every_layout():
             assert bits(actual_total) == bits(total), name
             for actual_indices, wanted in zip(trajeval.assignment_pairs(variant), expected_pairs):
                 assert actual_indices.tolist() == wanted.tolist(), name
+
+
+def test_large_assignment_matrices_are_ordinary_arrays():
+    """From 4 MiB on the assignment matrix is a mapping of fresh pages from
+    the system: 1.0 at the pairs and 0.0 elsewhere, writable, Fortran-ordered
+    float64, and its views outlive it and its pickled copies equal it."""
+    generator = np.random.default_rng(12)
+    for shape in [(8, 70000), (700, 800)]:  # 4.5 MB each
+        cost = np.asfortranarray(generator.random(shape))
+        assignment, total = trajeval.optimal_assignment(cost)
+        pair_rows, pair_columns = trajeval.assignment_pairs(cost)
+        expected = np.zeros(shape)
+        expected[pair_rows, pair_columns] = 1.0
+        assert assignment.dtype == np.float64
+        assert assignment.flags.f_contiguous and assignment.flags.writeable
+        assert_same_bits(assignment, expected)
+        assert bits(total) == bits(float(sum(cost[i, j] for i, j in zip(pair_rows, pair_columns))))
+        assert_same_bits(pickle.loads(pickle.dumps(assignment)), expected)
+        view = assignment[:, :100]
+        del assignment
+        gc.collect()
+        view[0, 0] = 7.0
+        expected[0, 0] = 7.0
+        assert_same_bits(view, expected[:, :100])
 
 
 @pytest.mark.parametrize("dtype", [np.bool_, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32, np.int64,

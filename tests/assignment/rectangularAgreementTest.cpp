@@ -51,7 +51,7 @@ void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, Sh
 
 TEST(RectangularAgreement, WideShapes) {
   const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo, Shortcut::settledBlocks, Shortcut::settledCostsAside,
-                                         Shortcut::tieLevels};
+                                         Shortcut::tieLevels, Shortcut::wideSetup};
   ShortcutTally tally(aimedAt);
   expectAgreementOnShapes({{1, 2, 4},
                            {1, 9, 4},
@@ -65,6 +65,87 @@ TEST(RectangularAgreement, WideShapes) {
                            {3, 400, 1}},
                           20240611u, tally);
   expectAgreementOnShapes({{5, 1500, 1}, {2, 3000, 1}}, 31337u, tally, true);
+  expectShortcutsRan(tally, aimedAt);
+}
+
+// Wide matrices whose set-up reads the block once (wideSetup): the greedy
+// start looks only at the cells that were near their row's minimum as far
+// as the pass had come, and must find among them every cell tight at the
+// end.  Rows whose costs fall by less than the tolerance column after column
+// (each cell near when read, few tight at the end) or by a little more;
+// cells a few multiples of 2.5e-11 above a row's minimum, around the
+// tolerance, with the minimum early or in the last columns, or in column 0
+// for every row (so that the rows after the first pair with such cells
+// found after their minimum, further than the tolerance would reach from a
+// minimum of their own); row counts
+// below, at and past the lanes of every copy and past a tile of 64 rows.
+// Then matrices it must leave to the second read, with the same results:
+// one cost -0.0, +infinity, -infinity or NaN, and rows of one value, whose
+// every cell is near (more than the list holds).
+TEST(RectangularAgreement, WideSetUpFromNearCells) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::wideSetup};
+  ShortcutTally tally(aimedAt);
+  AgreementCases cases;
+  std::mt19937 random(1202u);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> steps(0, 8);
+  std::uniform_int_distribution<int> oneIn(0, 39);
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double specials[] = {-0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN()};
+  enum Pattern { fallingSlowly, fallingFaster, aroundTolerance, lateMinima, sharedMinimum, special, oneValue, patterns };
+  for (const int32_t rows : {1, 2, 3, 4, 5, 7, 8, 9, 16, 65, 130})
+    for (const int32_t columns : {rows + 1, 3 * rows + 5, 400})
+      for (int pattern = 0; pattern < patterns; ++pattern) {
+        SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + ", pattern " + std::to_string(pattern));
+        std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+        for (int32_t i = 0; i < rows; ++i) {
+          int32_t least = pattern == lateMinima ? columns - 1 - i % 3 : static_cast<int32_t>(unit(random) * columns);
+          if (pattern == sharedMinimum) least = 0;
+          const double rowValue = 1.0 + unit(random);
+          for (int32_t j = 0; j < columns; ++j) {
+            double c = 1.0 + unit(random);
+            switch (pattern) {
+              case fallingSlowly:
+                if (j < 12) c = rowValue - j * 3e-11;
+                break;
+              case fallingFaster:
+                if (j < 12) c = rowValue - j * 1.2e-10;
+                break;
+              case aroundTolerance:
+              case lateMinima:
+              case sharedMinimum:
+                c += 1.0;  // above the row's value, which is then its minimum
+                if (j == least) c = rowValue;
+                else if (oneIn(random) == 0) c = rowValue + steps(random) * 2.5e-11;
+                break;
+              case oneValue:
+                c = rowValue;
+                break;
+              default:
+                break;
+            }
+            cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(rows)] = c;
+          }
+        }
+        const bool readOnce = pattern != special && pattern != oneValue;
+        if (pattern == special)
+          cost[cost.size() * 2 / 3] = specials[static_cast<std::size_t>(rows + columns) % 4];
+        if (!cases.solveNext()) continue;
+        expectRectangularAgreement(cost, rows, columns, tally);
+        if (HasFatalFailure()) return;
+        // The shortcut on its own counts the columns it set up: none where
+        // it must leave them to the second read, all where the near cells
+        // fit its list (here with 400 columns, a list of 26 per row).
+        if (readOnce && columns != 400) continue;
+        for (const SolverCopy& copy : solverCopiesToTest()) {
+          ShortcutCounters counters;
+          const SolverSettings settings{copy, shortcutAlone(Shortcut::wideSetup), &counters};
+          std::vector<double> assignment(cost.size(), 0.0);
+          double total = -1.0;
+          assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total);
+          EXPECT_EQ(counters.of(Shortcut::wideSetup), readOnce ? columns : 0) << copy.name;
+        }
+      }
   expectShortcutsRan(tally, aimedAt);
 }
 
