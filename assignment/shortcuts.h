@@ -57,6 +57,13 @@ struct ShortcutCounters {
   // Segments of settled padding columns that paddingGroups recorded column
   // by column, its storage for them being full.
   int64_t groupSegmentsSpilled = 0;
+  // Relaxations through a tieRecords record on a level of path cost -0.0,
+  // which read the row's costs (search/tieLevels.h).
+  int64_t recordsAtMinusZero = 0;
+  // Looks for an unpaired column at levels whose first look tieLevels put
+  // off (after looks that found none), and those levels a search ended on.
+  int64_t tieLooksPutOff = 0;
+  int64_t tieLevelsAfterPutOff = 0;
 
   int64_t of(Shortcut s) const { return taken[static_cast<int32_t>(s)]; }
 };

@@ -27,6 +27,7 @@
 //
 // Every function says by its parameters what it reads (const) and writes.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -102,21 +103,9 @@ COPY_INLINE int32_t relaxOnLevel(const SearchProblem& p, ShortcutState& s, Paddi
     // The record holds every column of zero reduced cost in row i, so t is
     // m for each of them and above m for every other column.
     countTaken(counters, Shortcut::tieRecords);
-    const int32_t count = ties.count[i];
+    if (counters != nullptr && m == 0.0 && std::signbit(m)) ++counters->recordsAtMinusZero;
     const int32_t* columns = ties.columns + static_cast<std::ptrdiff_t>(i) * ties.capacity;
-    int32_t lowest = -1;
-    for (int32_t c = 0; c < count; ++c) {
-      const int32_t k = columns[c];
-      if (tree.settled[k] != 0) continue;
-      const double t = ((costAt(row, k) + m) - u) - v[k];
-      if (tree.pathCost[k] > t && t == m) {
-        tree.pathCost[k] = t;
-        tree.predecessor[k] = j;
-        level[k >> 6] |= uint64_t{1} << (k & 63);
-        if (lowest == -1 || k < lowest) lowest = k;
-      }
-    }
-    return lowest;
+    return relaxRecordedColumns(columns, ties.count[i], row, m, u, j, v, tree, level);
   }
   // No record: every column.
   const int64_t steppedOver = relaxAtLevel<L>(row, m, u, j, v, p.n, tree, blockCounts(s, countInEight), level);
@@ -176,7 +165,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
 
   TileSearch tiles = freshTileSearch();
   PaddingRowMemo memo{};
-  LevelWatch watch = freshLevelWatch();
+  LevelWatch watch = freshLevelWatch(s.ties);
   int64_t steppedOver = 0;
   int32_t j = select();
   for (;;) {
@@ -203,7 +192,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
         moveAside(s.aside, tree, j, m);
         countTaken(counters, Shortcut::settledCostsAside);
       }
-      if (s.ties.on && reachedTiedLevel(s.ties, watch, m, n, tree, columnMate)) {
+      if (s.ties.on && reachedTiedLevel(s.ties, watch, m, n, tree, columnMate, counters)) {
         countTaken(counters, Shortcut::tieLevels);
         j = endOnLevel<L>(p, s, memo, j, m, tree, countInEight, settledCount, counters);
         break;

@@ -48,15 +48,41 @@
 // unpaired column is looked at once it has held firstLookAtLevel
 // selections, and again at twice as many, and so on: levels with few ties
 // are left alone, and the looks cost a pass over the columns now and then.
+// A look that finds no unpaired column was a pass for nothing, so after
+// each such look the first look at every later level waits for twice as
+// many selections (up to 2^mostLookDelays times), and after a look that
+// finds one it is back at firstLookAtLevel: where levels keep holding no
+// unpaired column, as on evaluation matrices whose zero blocks tie many
+// paired columns, the looks stay a small share of the selections, and a
+// level long enough to pay is still looked at.  When a look is made decides
+// only when the search goes on by the level's shortcut, which selects and
+// relaxes as the method does: it changes no result.
 //
 // The records.  A row's zero reduced costs are recorded (at most `capacity`
-// columns a row) the second time the row is relaxed this way with the same
-// potentials (the first time may well be the last), and used for as long as
-// those potentials are unchanged: a record is dropped when its row's
-// potential changes, and all are dropped when any column's potential changes
-// (columnChanges advances).  A changed potential is one whose delta is not zero;
-// a zero delta leaves the value, as a number, as it was.
+// columns a row) the first time the row is relaxed this way with its
+// potentials, and used for as long as those potentials are unchanged: a
+// record is dropped when its row's potential changes, and all are dropped
+// when any column's potential changes (columnChanges advances).  A changed
+// potential is one whose delta is not zero; a zero delta leaves the value,
+// as a number, as it was.  Taking a record reads the row once, as the
+// relaxation it replaces would (and no more: it reads no path costs or
+// flags), so a record costs about nothing even when it is used only once;
+// a row with more zeros than `capacity` is relaxed over all its columns.
+//
+// Using a record.  Its columns k are those where the double
+// (cost(i, k) - u) - v[k] is zero, u and v[k] being the potentials now.
+// Every operation being exact, the reduced cost is zero exactly, and
+// t = ((cost(i, k) + m) - u) - v[k] equals m as a number: the relaxation
+// sets pathCost[k] to m where pathCost[k] > m, and the row's costs need not
+// be read.  As bits, t is m too unless m is -0.0: m nonzero has one
+// representation; for m = +0.0, cost + (+0.0) is never -0.0 (round to
+// nearest gives -0.0 for a sum only of two -0.0), so (cost + m) - u, a
+// difference of equal numbers or of a number other than -0.0 and anything,
+// is +0.0 or nonzero, and t, as the same kind of difference, is +0.0 where
+// it is zero.  With m = -0.0 the record's columns take t as the relaxation
+// computes it, from the costs.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -64,10 +90,12 @@
 #include "columnPasses.h"
 #include "costRows.h"
 #include "paddingRowMemo.h"
+#include "shortcuts.h"
 
 namespace searching {
 
 constexpr int32_t firstLookAtLevel = 8;
+constexpr int32_t mostLookDelays = 6;
 // Fewer free places than this in a row's record are not worth keeping.
 constexpr int64_t smallestRecord = 16;
 
@@ -75,12 +103,12 @@ struct TieLevels {
   bool on;
   uint64_t* level;  // the unsettled columns at the level the search ends on
   // The records (tieRecords; capacity 0: none).
-  int32_t* count;          // per real row: zero columns recorded, -1 none, -2 more than capacity,
-                           // -3 relaxed once since columnChanges last moved, without a record
+  int32_t* count;          // per real row: zero columns recorded, -1 none, -2 more than capacity
   int32_t* recordTakenAt;  // per real row: columnChanges when its record was made
   int32_t* columns;        // per real row, `capacity` entries
   int32_t capacity;
   int32_t columnChanges;   // advances whenever a column potential changes
+  int32_t lookDelay;       // the first look at a level waits for firstLookAtLevel << lookDelay selections
 };
 
 // The level bits, one per column, when they fit; then, with records, per
@@ -91,6 +119,7 @@ inline void placeTieLevels(Arena& arena, int32_t realRows, int32_t n, bool recor
   ties.on = n >= 2 && fits<uint64_t>(arena, levelWords);
   ties.capacity = 0;
   ties.columnChanges = 0;
+  ties.lookDelay = 0;
   if (!ties.on) return;
   ties.level = take<uint64_t>(arena, levelWords);
   if (!records) return;
@@ -112,14 +141,18 @@ inline void startTieLevels(TieLevels& ties, int32_t realRows) {
 }
 
 // What one search tracks of the level it is on: its path cost, how many
-// selections it has held, and when to look next.
+// selections it has held, when to look next, and whether the first look
+// was put off.
 struct LevelWatch {
   double level;
   int32_t onLevel;
   int32_t nextLook;
+  bool putOff;
 };
 
-COPY_INLINE LevelWatch freshLevelWatch() { return {infinity, 0, firstLookAtLevel}; }
+COPY_INLINE LevelWatch freshLevelWatch(const TieLevels& ties) {
+  return {infinity, 0, firstLookAtLevel << ties.lookDelay, ties.lookDelay > 0};
+}
 
 // Marks in `level` (one bit per column) every unsettled column whose path
 // cost equals m, and tells whether one of them is unpaired.
@@ -130,9 +163,9 @@ COPY_INLINE bool markLevel(int32_t n, double m, const SearchTree& tree, const in
     const int32_t end = n - word * 64 < 64 ? n - word * 64 : 64;
     for (int32_t b = 0; b < end; ++b) {
       const int32_t k = word * 64 + b;
-      const bool at = tree.settled[k] == 0 && tree.pathCost[k] == m;
+      const bool at = (tree.settled[k] == 0) & (tree.pathCost[k] == m);
       bits |= static_cast<uint64_t>(at) << b;
-      unpaired = unpaired || (at && columnMate[k] == -1);
+      unpaired |= at & (columnMate[k] == -1);
     }
     level[word] = bits;
   }
@@ -141,15 +174,23 @@ COPY_INLINE bool markLevel(int32_t n, double m, const SearchTree& tree, const in
 
 // On settling a paired column at path cost m (below +infinity): whether the
 // search now ends on this level, every unsettled column at m marked.
+// counters (may be null) count the looks at levels whose first look was put
+// off, and the levels of them that the search ended on.
 COPY_INLINE bool reachedTiedLevel(TieLevels& ties, LevelWatch& watch, double m, int32_t n, const SearchTree& tree,
-                                  const int32_t* columnMate) {
+                                  const int32_t* columnMate, ShortcutCounters* counters) {
   if (m == watch.level) {
     ++watch.onLevel;
   } else {
-    watch = {m, 1, firstLookAtLevel};
+    watch = {m, 1, firstLookAtLevel << ties.lookDelay, ties.lookDelay > 0};
   }
   if (watch.onLevel != watch.nextLook) return false;
-  if (markLevel(n, m, tree, columnMate, ties.level)) return true;
+  if (counters != nullptr && watch.putOff) ++counters->tieLooksPutOff;
+  if (markLevel(n, m, tree, columnMate, ties.level)) {
+    if (counters != nullptr && watch.putOff) ++counters->tieLevelsAfterPutOff;
+    ties.lookDelay = 0;
+    return true;
+  }
+  if (ties.lookDelay < mostLookDelays) ++ties.lookDelay;
   watch.nextLook *= 2;
   return false;
 }
@@ -175,8 +216,17 @@ COPY_INLINE int32_t zeroReducedCostColumns(const CostRow& row, double u, const d
       [&](int32_t k, const auto& costs, int) COPY_LAMBDA {
         const Masks<L> zero = ((costs() - uu) - loadDoubles<L>(columnPotential + k)) == splat<L>(0.0);
         if (!anyLane<L>(zero)) return;
-        for (int l = 0; l < L; ++l)
-          if (zero[l]) keep(k + l);
+        if (count + L > capacity) {
+          for (int l = 0; l < L; ++l)
+            if (zero[l]) keep(k + l);
+          return;
+        }
+        // Room for every lane: each is written at the end and kept when it
+        // is zero, without a branch on the lane.
+        for (int l = 0; l < L; ++l) {
+          out[count] = k + l;
+          count += zero[l] != 0;
+        }
       },
       [&](int32_t k, double c) COPY_LAMBDA {
         if ((c - u) - columnPotential[k] == 0.0) keep(k);
@@ -254,22 +304,55 @@ COPY_INLINE int64_t relaxAtLevel(const CostRow& row, double m, double u, int32_t
   return steppedOver;
 }
 
-// Makes row i's record current, if it is worth it; returns whether the
-// record holds.
+// Makes row i's record current (taken now unless it was taken with the
+// potentials as they are); returns whether the record holds, false when the
+// row has more zeros than a record does.
 template <int L>
 COPY_INLINE bool refreshRecord(TieLevels& ties, const CostRow& row, int32_t i, double u, const double* columnPotential,
                                int32_t n) {
   if (ties.recordTakenAt[i] != ties.columnChanges || ties.count[i] == -1) {
-    ties.count[i] = -3;
-    ties.recordTakenAt[i] = ties.columnChanges;
-    return false;
-  }
-  if (ties.count[i] == -3) {
     const int32_t found = zeroReducedCostColumns<L>(
         row, u, columnPotential, n, ties.columns + static_cast<std::ptrdiff_t>(i) * ties.capacity, ties.capacity);
     ties.count[i] = found < 0 ? -2 : found;
+    ties.recordTakenAt[i] = ties.columnChanges;
   }
   return ties.count[i] >= 0;
+}
+
+// The relaxation at the level m through the recorded columns of row i (the
+// settled column j its mate): each open one whose path cost is above m
+// takes m, predecessor j and a mark.  Returns the lowest column marked, or
+// -1.  Reads the row's costs only when m is -0.0 (the records above).
+COPY_INLINE int32_t relaxRecordedColumns(const int32_t* columns, int32_t count, const CostRow& row, double m, double u,
+                                         int32_t j, const double* columnPotential, SearchTree& tree,
+                                         uint64_t* level) {
+  int32_t lowest = -1;
+  if (m == 0.0 && std::signbit(m)) {
+    for (int32_t c = 0; c < count; ++c) {
+      const int32_t k = columns[c];
+      if (tree.settled[k] != 0) continue;
+      const double t = ((costAt(row, k) + m) - u) - columnPotential[k];
+      if (tree.pathCost[k] > t && t == m) {
+        tree.pathCost[k] = t;
+        tree.predecessor[k] = j;
+        level[k >> 6] |= uint64_t{1} << (k & 63);
+        if (lowest == -1 || k < lowest) lowest = k;
+      }
+    }
+    return lowest;
+  }
+  // Without branches on the columns (whether one is taken is as good as
+  // random): each is written back, changed or not.  The record is in
+  // ascending order, so the lowest is the first taken.
+  for (int32_t c = 0; c < count; ++c) {
+    const int32_t k = columns[c];
+    const bool taken = (tree.settled[k] == 0) & (tree.pathCost[k] > m);
+    tree.pathCost[k] = taken ? m : tree.pathCost[k];
+    tree.predecessor[k] = taken ? j : tree.predecessor[k];
+    level[k >> 6] |= static_cast<uint64_t>(taken) << (k & 63);
+    lowest = (taken & (lowest == -1)) ? k : lowest;
+  }
+  return lowest;
 }
 
 // The marks are looked for from the word lowWord on; a mark made below it

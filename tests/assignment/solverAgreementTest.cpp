@@ -97,6 +97,18 @@ CostMatrix randomMatrix(Kind kind, int32_t n, std::mt19937& random) {
   return cost;
 }
 
+// The tie levels' looks for an unpaired column on both sides of their
+// delay: with tieLevels on, some looks were put off after looks that found
+// none, and some searches ended on a level whose first look was put off.
+void expectTieLooksPutOff(const ShortcutTally& tally) {
+  if (agreementTablesCut()) return;
+  for (std::size_t c = 0; c < tally.configurations.size(); ++c) {
+    if (!tally.configurations[c].shortcuts.has(Shortcut::tieLevels)) continue;
+    EXPECT_GT(tally.counters[c].tieLooksPutOff, 0) << tally.configurations[c].name;
+    EXPECT_GT(tally.counters[c].tieLevelsAfterPutOff, 0) << tally.configurations[c].name;
+  }
+}
+
 const Kind allKinds[] = {Kind::uniform,        Kind::signedReals, Kind::fewValues, Kind::integers, Kind::userShaped,
                          Kind::withInfinities, Kind::withNaN,     Kind::zeros,     Kind::huge};
 
@@ -206,6 +218,43 @@ TEST(SolverAgreement, KindsAimedAtTheShortcuts) {
         if (HasFatalFailure()) return;
       }
   expectShortcutsRan(tally, aimedAt);
+  expectTieLooksPutOff(tally);
+}
+
+// Whole numbers where nine in ten zeros are -0.0 (but row 0 and column 0,
+// which keep every potential at +0.0): long searches on a level of zero
+// whose path cost is -0.0 as often as +0.0, through records of rows with
+// many zeros.  A record on a level of -0.0 takes its path costs from the
+// costs; on any other level from the level alone.
+TEST(SolverAgreement, TieRecordsOnLevelsOfSignedZero) {
+  const std::vector<Shortcut> aimedAt = {Shortcut::tieLevels, Shortcut::tieRecords};
+  ShortcutTally tally(aimedAt);
+  std::mt19937 random(9001u);
+  for (const int32_t n : {70, 130, 200})
+    for (const int percentZero : {10, 30}) {
+      SCOPED_TRACE("n = " + std::to_string(n) + ", " + std::to_string(percentZero) + " % zeros");
+      CostMatrix cost(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n)));
+      std::uniform_int_distribution<int> percent(0, 99);
+      std::uniform_int_distribution<int> value(1, 3);
+      for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) {
+          double& c = cost[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+          if (i == 0 || j == 0)
+            c = 0.0;
+          else if (percent(random) < percentZero)
+            c = percent(random) < 90 ? -0.0 : 0.0;
+          else
+            c = value(random);
+        }
+      expectSquareAgreement(cost, tally);
+      if (HasFatalFailure()) return;
+    }
+  expectShortcutsRan(tally, aimedAt);
+  for (std::size_t c = 0; c < tally.configurations.size(); ++c) {
+    if (tally.configurations[c].shortcuts.has(Shortcut::tieRecords)) {
+      EXPECT_GT(tally.counters[c].recordsAtMinusZero, 0) << tally.configurations[c].name;
+    }
+  }
 }
 
 // Long searches through rows of one large cost, where relaxations step over
@@ -237,6 +286,7 @@ TEST(SolverAgreement, ContestedEvaluationMatrices) {
     if (HasFatalFailure()) return;
   }
   expectShortcutsRan(tally, aimedAt);
+  expectTieLooksPutOff(tally);
 }
 
 }  // namespace
