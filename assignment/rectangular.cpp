@@ -207,7 +207,6 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
       std::vector<double> pathCost;
       std::vector<int32_t> predecessor;
       std::vector<int32_t> settled;
-      std::size_t storageBytes = 0;
       searching::SearchStorage storage = searching::obtainSearchStorage(0);
       TallStorage tallStorage;
       FiniteTallStorage finiteStorage = finite ? obtainFiniteTallStorage(rows, columns) : FiniteTallStorage{};
@@ -231,9 +230,11 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
         pathCost.assign(size, 0.0);
         predecessor.assign(size, 0);
         settled.assign(size, 0);
-        storageBytes = std::max(searching::searchStorageBytes(searching::shapeOf(costRows, true), generalShortcuts),
-                                searching::searchStorageBytes(searching::shapeOf(costRows, false), generalShortcuts));
-        storage = searching::obtainSearchStorage(storageBytes);
+        storage = searching::obtainSearchStorage(
+            std::max(searching::searchStorageBytes(searching::shapeOf(costRows, true), generalShortcuts,
+                                                   settings.tall.paddingGroupSegments),
+                     searching::searchStorageBytes(searching::shapeOf(costRows, false), generalShortcuts,
+                                                   settings.tall.paddingGroupSegments)));
         if (grouped) tallStorage = obtainTallStorage(rows, columns);
       };
       if (!tallPath) obtainTheRest();
@@ -279,7 +280,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
         if (paired < n) {
           generalFrom = paired;
           searching::ShortcutState shortcuts = searching::placedShortcuts(
-              storage.get(), storageBytes, searching::shapeOf(costRows, wholeNumbers), generalShortcuts,
+              storage.get(), searching::shapeOf(costRows, wholeNumbers), generalShortcuts,
               settings.tall.paddingGroupSegments, costRows, columnPotential.data(), columnMate.data());
           SearchArguments arguments =
               searchArguments(costRows, rowPotential.data(), columnPotential.data(), rowMate.data(),

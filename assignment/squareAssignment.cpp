@@ -71,10 +71,10 @@ double squareAssignmentWith(const SolverSettings& settings, const CostMatrix& co
   if (pairedCount < n) {
     const CostRows rows = squareCostRows(cost.data(), n);
     const searching::SearchShape shape = searching::shapeOf(rows, copy.squareWholeNumbers(cost, n));
-    const std::size_t storageBytes = searching::searchStorageBytes(shape, settings.shortcuts);
-    const searching::SearchStorage storage = searching::obtainSearchStorage(storageBytes);
-    searching::ShortcutState shortcuts = searching::placedShortcuts(
-        storage.get(), storageBytes, shape, settings.shortcuts, 0, rows, columnPotential.data(), columnMate.data());
+    const searching::SearchStorage storage =
+        searching::obtainSearchStorage(searching::searchStorageBytes(shape, settings.shortcuts));
+    searching::ShortcutState shortcuts = searching::placedShortcuts(storage.get(), shape, settings.shortcuts, 0, rows,
+                                                                    columnPotential.data(), columnMate.data());
     SearchArguments arguments =
         searchArguments(rows, rowPotential.data(), columnPotential.data(), rowMate.data(), columnMate.data(),
                         pathCost.data(), predecessor.data(), settled.data(), pairedCount);

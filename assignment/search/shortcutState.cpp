@@ -39,21 +39,36 @@ void placeShortcuts(Arena& arena, const SearchShape& shape, const CostRows* rows
   state.paddingRowMemo = on.has(Shortcut::paddingRowMemo) && shape.realRows < n;
 }
 
-std::size_t searchStorageBytes(const SearchShape& shape, Shortcuts on) {
+namespace {
+
+std::size_t measuredBytes(const SearchShape& shape, Shortcuts on, int32_t segmentLimit) {
   Arena arena = measuringArena(searchBudget(shape.realRows, shape.realColumns));
   ShortcutState state{};
-  placeShortcuts(arena, shape, nullptr, on, 0, state);
+  placeShortcuts(arena, shape, nullptr, on, segmentLimit, state);
   return arena.used;
+}
+
+}  // namespace
+
+// Placing sees the costs, which measuring does not: the padding groups stay
+// off where a cost is not bounded, and the shortcuts placed after them then
+// have their share of the budget, which may take more of the block than the
+// groups would have.  Every other choice is made alike both times, so the
+// block is measured with the groups and without them, and the larger holds
+// whichever placing makes.
+std::size_t searchStorageBytes(const SearchShape& shape, Shortcuts on, int32_t segmentLimit) {
+  const std::size_t withGroups = measuredBytes(shape, on, segmentLimit);
+  if (!on.has(Shortcut::paddingGroups)) return withGroups;
+  return std::max(withGroups, measuredBytes(shape, on.without(Shortcut::paddingGroups), segmentLimit));
 }
 
 SearchStorage obtainSearchStorage(std::size_t bytes) {
   return SearchStorage(bytes > 0 ? ::operator new(bytes) : nullptr, [](void* block) { ::operator delete(block); });
 }
 
-ShortcutState placedShortcuts(void* block, std::size_t blockBytes, const SearchShape& shape, Shortcuts on,
-                              int32_t segmentLimit, const CostRows& rows, const double* columnPotential,
-                              const int32_t* columnMate) {
-  Arena arena = placingArena(block, std::min(searchBudget(shape.realRows, shape.realColumns), blockBytes));
+ShortcutState placedShortcuts(void* block, const SearchShape& shape, Shortcuts on, int32_t segmentLimit,
+                              const CostRows& rows, const double* columnPotential, const int32_t* columnMate) {
+  Arena arena = placingArena(block, searchBudget(shape.realRows, shape.realColumns));
   ShortcutState state{};
   placeShortcuts(arena, shape, &rows, on, segmentLimit, state);
   state.placedBytes = arena.used;

@@ -65,8 +65,9 @@ inline std::size_t searchBudget(int32_t realRows, int32_t realColumns) {
 void placeShortcuts(Arena& arena, const SearchShape& shape, const CostRows* rows, Shortcuts on, int32_t segmentLimit,
                     ShortcutState& state);
 
-// Bytes of the arena's block for a shape: what placeShortcuts carves.
-std::size_t searchStorageBytes(const SearchShape& shape, Shortcuts on);
+// Bytes of the arena's block for a shape: the most that placeShortcuts
+// carves, whatever the costs turn out to be (segmentLimit as there).
+std::size_t searchStorageBytes(const SearchShape& shape, Shortcuts on, int32_t segmentLimit = 0);
 
 // The arena's block, obtained from operator new uninitialized (the
 // shortcuts set what they read; pages never touched cost no memory), or
@@ -74,14 +75,10 @@ std::size_t searchStorageBytes(const SearchShape& shape, Shortcuts on);
 using SearchStorage = std::unique_ptr<void, void (*)(void*)>;
 SearchStorage obtainSearchStorage(std::size_t bytes);
 
-// The shortcuts placed on the block of blockBytes bytes and set up for the
-// first search, after the greedy start.  Placing sees the costs, which
-// measuring does not (the padding groups stay off where a cost is not
-// bounded, leaving their share to the shortcuts after them), so the budget
-// is also held to the block: a shortcut that does not fit in it stays off,
-// and nothing is placed past its end, whatever the block was measured for.
-ShortcutState placedShortcuts(void* block, std::size_t blockBytes, const SearchShape& shape, Shortcuts on,
-                              int32_t segmentLimit, const CostRows& rows, const double* columnPotential,
-                              const int32_t* columnMate);
+// The shortcuts placed on the block (of searchStorageBytes bytes at least,
+// for the same shape and shortcuts) and set up for the first search, after
+// the greedy start.
+ShortcutState placedShortcuts(void* block, const SearchShape& shape, Shortcuts on, int32_t segmentLimit,
+                              const CostRows& rows, const double* columnPotential, const int32_t* columnMate);
 
 }  // namespace searching

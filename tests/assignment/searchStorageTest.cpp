@@ -48,7 +48,7 @@ TEST(SearchStorage, PlacedShortcutsStayWithinTheMeasuredBlock) {
       const std::size_t measured = searching::searchStorageBytes(shape, allShortcuts);
       const searching::SearchStorage block = searching::obtainSearchStorage(measured);
       const searching::ShortcutState state = searching::placedShortcuts(
-          block.get(), measured, shape, allShortcuts, 0, rows, columnPotential.data(), columnMate.data());
+          block.get(), shape, allShortcuts, 0, rows, columnPotential.data(), columnMate.data());
       EXPECT_LE(state.placedBytes, measured);
       const bool bounded = c.odd == 0.5;
       if (bounded) {
