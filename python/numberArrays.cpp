@@ -164,6 +164,16 @@ double valueAt(const char* at) {
   return asDouble(loadElement<T>(at, swapped));
 }
 
+// Row after row into a row-major copy.
+template <typename T, bool swapped>
+void copyByRows(const MatrixView& view, double* out) {
+  for (int64_t r = 0; r < view.rows; ++r) {
+    const char* row = view.data + r * view.rowStride;
+    double* target = out + r * view.columns;
+    for (int64_t c = 0; c < view.columns; ++c) target[c] = valueAt<T, swapped>(row + c * view.columnStride);
+  }
+}
+
 // Rows firstRow to endRow - 1 of column c into their place in the copy.
 template <typename T, bool swapped>
 void copyColumnPart(const MatrixView& view, int64_t c, int64_t firstRow, int64_t endRow, double* out) {
@@ -305,6 +315,14 @@ bool readsInPlace(const py::array& array) {
          (array.flags() & wanted) == wanted;
 }
 
+bool readsInPlaceByRows(const py::array& array) {
+  const int wanted = py::array::c_style | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+  return array.ndim() == 2 && elementTypeOf(array.dtype()) == ElementType::float64 && !isSwapped(array.dtype()) &&
+         (array.flags() & wanted) == wanted;
+}
+
+bool copiesByRows(const MatrixView& view) { return readsAcrossRows(view); }
+
 bool findInexactValue(const MatrixView& view, char* text, size_t size) {
   return withElementType(view.type, [&](auto zero) {
     using T = decltype(zero);
@@ -342,6 +360,17 @@ void copyColumnMajorPlain(const MatrixView& view, double* out) {
       for (int64_t r = 0; r < view.rows; ++r)
         out[r + c * view.rows] =
             asDouble(loadElement<T>(view.data + r * view.rowStride + c * view.columnStride, view.swapped));
+    return 0;
+  });
+}
+
+void copyRowMajor(const MatrixView& view, double* out) {
+  withElementType(view.type, [&](auto zero) {
+    using T = decltype(zero);
+    if (view.swapped)
+      copyByRows<T, true>(view, out);
+    else
+      copyByRows<T, false>(view, out);
     return 0;
   });
 }

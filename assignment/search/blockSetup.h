@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "paddingCost.h"
+#include "rowSetup.h"
 #include "setupPasses.h"
 #include "setupTiles.h"
 
@@ -57,6 +58,9 @@ struct BlockSetup {
   double* tileStorage;
   bool byTiles;
   int64_t* tilesSkipped;  // where the tiles not read are counted (null: nowhere)
+  // The block is row-major (row i at cost + i * columns): set up row by row
+  // (rowSetup.h), with no tiles.
+  bool rowMajor = false;
 };
 
 namespace setup {
@@ -64,6 +68,8 @@ namespace setup {
 // Returns the number of pairs the greedy start made.
 template <int L>
 COPY_INLINE int32_t setUpBlock(const BlockSetup& b) {
+  if (b.rowMajor)
+    return setUpRows<L>(b.cost, b.rows, b.columns, b.n, b.rowPotential, b.columnPotential, b.rowMate, b.columnMate);
   const double* cost = b.cost;
   const int32_t rows = b.rows;
   const int32_t columns = b.columns;

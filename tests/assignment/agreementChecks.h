@@ -65,35 +65,68 @@ void expectSamePairs(int32_t rows, int32_t columns, const std::vector<double>& e
   ASSERT_TRUE(sameTotal(pairsTotal, expectedTotal)) << pairsTotal << " instead of " << expectedTotal;
 }
 
-// cost holds rows x columns doubles, column-major; also reported as pairs.
+// cost holds rows x columns doubles, column-major; also reported as pairs,
+// and, with none and with every shortcut, handed on in row-major order, as
+// a C-ordered array is (the set-up by rows, the searches on the caller's
+// rows).
 inline void expectRectangularAgreement(const std::vector<double>& cost, int32_t rows, int32_t columns,
                                        ShortcutTally& tally) {
   std::vector<double> expected(cost.size(), 0.0);
   double expectedTotal = -1.0;
   plainRectangularAssignment(cost.data(), rows, columns, expected.data(), &expectedTotal);
+  const std::vector<double> byRows = rowMajorOf(cost, rows, columns);
   for (const SolverCopy& copy : solverCopiesToTest())
     for (std::size_t c = 0; c < tally.configurations.size(); ++c) {
       SCOPED_TRACE(std::string(copy.name) + ", " + tally.configurations[c].name);
       const SolverSettings settings{copy, tally.configurations[c].shortcuts, &tally.counters[c]};
       std::vector<double> assignment(cost.size(), 0.0);
       double total = -1.0;
+      const ShortcutCounters before = tally.counters[c];
       assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total);
+      const ShortcutCounters after = tally.counters[c];
       ASSERT_EQ(assignment, expected);
       ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
       // The same step reporting index lists, with none and with every
-      // shortcut: the pairs of that matrix in row order.
+      // shortcut: the pairs of that matrix in row order; and the matrix
+      // from the costs in row-major order (as pairs below, as the commands
+      // call).
       if (c < 2) {
-        SCOPED_TRACE("as pairs");
-        expectSamePairs(rows, columns, expected, expectedTotal,
-                        [&](int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* pairsTotal) {
-                          assignRectangularPairsWith(settings, cost.data(), rows, columns, pairRows, pairColumns,
-                                                     pairCount, pairsTotal);
-                        });
+        {
+          SCOPED_TRACE("as pairs");
+          expectSamePairs(rows, columns, expected, expectedTotal,
+                          [&](int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* pairsTotal) {
+                            assignRectangularPairsWith(settings, cost.data(), rows, columns, pairRows, pairColumns,
+                                                       pairCount, pairsTotal);
+                          });
+        }
+        SCOPED_TRACE("in row-major order");
+        std::vector<double> fromRows(cost.size(), 0.0);
+        double rowsTotal = -1.0;
+        ShortcutCounters byRowsCounters;
+        const SolverSettings byRowsSettings{copy, tally.configurations[c].shortcuts, &byRowsCounters};
+        assignRectangularWith(byRowsSettings, byRows.data(), rows, columns, fromRows.data(), &rowsTotal,
+                              CostOrder::rowMajor);
+        ASSERT_EQ(fromRows, expected);
+        ASSERT_TRUE(sameTotal(rowsTotal, expectedTotal)) << rowsTotal << " instead of " << expectedTotal;
+        // The searches are the same in both orders, and so is what every
+        // shortcut saved in them; only the set-up's tiles are for a
+        // column-major block alone.
+        EXPECT_EQ(byRowsCounters.of(Shortcut::setupTiles), 0);
+        for (const Shortcut s : everyShortcut) {
+          if (s == Shortcut::setupTiles) continue;
+          ASSERT_EQ(byRowsCounters.of(s), after.of(s) - before.of(s)) << shortcutName(s);
+        }
       }
     }
   SCOPED_TRACE("as pairs, as the commands call");
   expectSamePairs(rows, columns, expected, expectedTotal,
                   [&](int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* pairsTotal) {
                     assignRectangularPairs(cost.data(), rows, columns, pairRows, pairColumns, pairCount, pairsTotal);
+                  });
+  SCOPED_TRACE("in row-major order");
+  expectSamePairs(rows, columns, expected, expectedTotal,
+                  [&](int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* pairsTotal) {
+                    assignRectangularPairs(byRows.data(), rows, columns, pairRows, pairColumns, pairCount, pairsTotal,
+                                           StopRequest{}, CostOrder::rowMajor);
                   });
 }
