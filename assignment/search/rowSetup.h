@@ -33,6 +33,31 @@
 
 namespace setup {
 
+// A row's minimum as the method's scan leaves it.  firstMinimum does the
+// scan in lanes; a row shorter than one block of lanes gives them nothing to
+// do but their reduction, and takes the scan itself: "x < u ? x : u" is
+// "if (u > x) u = x" (both false when either is NaN, and a zero does not
+// displace an equal zero of the other sign), without a branch.
+template <int L>
+COPY_INLINE double rowLeast(const double* row, int32_t columns) {
+  if (columns >= L) return rowMinimum<L>(row, columns);
+  double u = row[0];
+  for (int32_t k = 1; k < columns; ++k) u = row[k] < u ? row[k] : u;
+  return u;
+}
+
+// The column minima lowered by one row, as lowerColumnMinima does; a row
+// shorter than one block of lanes takes "t < v ? t : v" for
+// "if (v > t) v = t", the same without a branch.
+template <int L>
+COPY_INLINE void lowerColumnLeast(const double* row, double u, double* columnPotential, int32_t columns) {
+  if (columns >= L) return lowerColumnMinima<L>(row, u, columnPotential, columns);
+  for (int32_t j = 0; j < columns; ++j) {
+    const double t = row[j] - u;
+    columnPotential[j] = t < columnPotential[j] ? t : columnPotential[j];
+  }
+}
+
 // Returns the number of pairs the greedy start made.  rowPotential and
 // rowMate hold n entries, columnPotential and columnMate n.
 template <int L>
@@ -40,13 +65,13 @@ COPY_INLINE int32_t setUpRows(const double* cost, int32_t rows, int32_t columns,
                               double* columnPotential, int32_t* rowMate, int32_t* columnMate) {
   for (int32_t i = 0; i < rows; ++i) {
     const double* row = cost + static_cast<std::ptrdiff_t>(i) * columns;
-    double u = rowMinimum<L>(row, columns);
+    double u = rowLeast<L>(row, columns);
     if (columns < n && u > paddingCost) u = paddingCost;
     rowPotential[i] = u;
     if (i == 0) {
       for (int32_t j = 0; j < columns; ++j) columnPotential[j] = row[j] - u;
     } else {
-      lowerColumnMinima<L>(row, u, columnPotential, columns);
+      lowerColumnLeast<L>(row, u, columnPotential, columns);
     }
   }
   for (int32_t i = rows; i < n; ++i) rowPotential[i] = paddingCost;
