@@ -193,6 +193,30 @@ TEST(RectangularOutOfMemory, EveryFailedRequestLeavesTheOutputsUntouched) {
     EXPECT_EQ(assignment, expected);
     EXPECT_EQ(total, expectedTotal);
 
+    // The same costs in row-major order, read by rows in place: fewer
+    // requests (no copy into rows, no tiles' bounds), the same outputs.
+    std::vector<double> byRows(size);
+    for (size_t i = 0; i < static_cast<size_t>(c.rows); ++i)
+      for (size_t j = 0; j < static_cast<size_t>(c.columns); ++j)
+        byRows[i * static_cast<size_t>(c.columns) + j] = c.cost[i + j * static_cast<size_t>(c.rows)];
+    const long rowFailures = failEachRequest(
+        [&] {
+          std::fill(assignment.begin(), assignment.end(), 0.0);
+          total = -1.0;
+        },
+        [&] {
+          assignRectangular(byRows.data(), c.rows, c.columns, assignment.data(), &total, StopRequest{},
+                            CostOrder::rowMajor);
+        },
+        [&] {
+          EXPECT_EQ(failingallocator::tally().outstanding, 0);
+          EXPECT_EQ(assignment, std::vector<double>(size, 0.0));
+          EXPECT_EQ(total, -1.0);
+        });
+    EXPECT_GT(rowFailures, 0);
+    EXPECT_EQ(assignment, expected);
+    EXPECT_EQ(total, expectedTotal);
+
     // The same as pairs, whose storage for the set-up's bounds and the copy
     // into rows is the step's own.
     const auto most = static_cast<size_t>(std::min(c.rows, c.columns));
