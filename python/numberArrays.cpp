@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -162,6 +163,20 @@ bool readsAcrossRows(const MatrixView& view) {
 template <typename T, bool swapped>
 double valueAt(const char* at) {
   return asDouble(loadElement<T>(at, swapped));
+}
+
+// Calls copy(zero, swapped) with a value of the C++ type that stands for
+// the view's elements and whether they are in the other byte order, as a
+// std::bool_constant, so that the copy's loops are made for each.
+template <typename Copy>
+void withSourceElements(const MatrixView& view, Copy&& copy) {
+  withElementType(view.type, [&](auto zero) {
+    if (view.swapped)
+      copy(zero, std::true_type{});
+    else
+      copy(zero, std::false_type{});
+    return 0;
+  });
 }
 
 // Row after row into a row-major copy.
@@ -343,14 +358,7 @@ bool findInexactValue(const MatrixView& view, char* text, size_t size) {
 }
 
 void copyColumnMajor(const MatrixView& view, double* out) {
-  withElementType(view.type, [&](auto zero) {
-    using T = decltype(zero);
-    if (view.swapped)
-      copyInTiles<T, true>(view, out);
-    else
-      copyInTiles<T, false>(view, out);
-    return 0;
-  });
+  withSourceElements(view, [&](auto zero, auto swapped) { copyInTiles<decltype(zero), swapped.value>(view, out); });
 }
 
 void copyColumnMajorPlain(const MatrixView& view, double* out) {
@@ -365,14 +373,7 @@ void copyColumnMajorPlain(const MatrixView& view, double* out) {
 }
 
 void copyRowMajor(const MatrixView& view, double* out) {
-  withElementType(view.type, [&](auto zero) {
-    using T = decltype(zero);
-    if (view.swapped)
-      copyByRows<T, true>(view, out);
-    else
-      copyByRows<T, false>(view, out);
-    return 0;
-  });
+  withSourceElements(view, [&](auto zero, auto swapped) { copyByRows<decltype(zero), swapped.value>(view, out); });
 }
 
 CopyStorage obtainCopyStorage(size_t elements) {
