@@ -92,12 +92,17 @@ COPY_INLINE int32_t setUpRows(const double* cost, int32_t rows, int32_t columns,
     columnMate[j] = i;
     ++pairedCount;
   };
+  // Once every real column is paired, which on a tall matrix comes early,
+  // no row finds a free one among them.
   int32_t nextPaddingColumn = columns;
+  int32_t freeColumns = columns;
   for (int32_t i = 0; i < rows; ++i) {
     const double* row = cost + static_cast<std::ptrdiff_t>(i) * columns;
     const double u = rowPotential[i];
-    int32_t j = firstTightFreeColumn<L>(row, u, columnPotential, columnMate, columns);
-    if (j == -1 && nextPaddingColumn < n && tightTolerance > std::fabs((paddingCost - u) - paddingPotential))
+    int32_t j = freeColumns > 0 ? firstTightFreeColumn<L>(row, u, columnPotential, columnMate, columns) : -1;
+    if (j != -1)
+      --freeColumns;
+    else if (nextPaddingColumn < n && tightTolerance > std::fabs((paddingCost - u) - paddingPotential))
       j = nextPaddingColumn++;
     if (j != -1) pair(i, j);
   }
