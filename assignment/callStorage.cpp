@@ -18,7 +18,8 @@
 // the costs copied into rows, the matrix's size (below 4 MiB the copy is made
 // in the assignment matrix, and the tall solver's exact searches and those of
 // one real column make none, but counting it keeps the figure simple and
-// above what is held); and the assignment matrix.
+// above what is held; a row-major cost is read by rows where it lies, with
+// no copy); and the assignment matrix.
 // Padding is never stored.  Before the searches the call holds less: the
 // set-up keeps its per-tile bounds in the assignment matrix and, beside the
 // potentials and the index arrays, two doubles and an integer per 64 rows
@@ -27,13 +28,13 @@
 // released before the search arrays are obtained.  A tall matrix adds the
 // tall solver's storage (search/tallSolver/finiteSearches.h, and
 // search/tallSolver/tallSolver.h where its grouped searches may come in).
-double callStorageBytes(uint64_t rows, uint64_t columns) {
+double callStorageBytes(uint64_t rows, uint64_t columns, CostOrder order) {
   if (rows == 0 || columns == 0) return 0.0;
   const double n = static_cast<double>(rows >= columns ? rows : columns);
   const double cells = static_cast<double>(rows) * static_cast<double>(columns);
   const double perColumn = n * (3.0 * sizeof(double) + 4.0 * sizeof(int32_t));
   const double searchStorage = cells * sizeof(double) / 8.0;
-  const double copyIntoRows = cells * sizeof(double);
+  const double copyIntoRows = order == CostOrder::rowMajor ? 0.0 : cells * sizeof(double);
   const double result = cells * sizeof(double);
   // A matrix that calls give the tall solver: its own storage too.
   constexpr uint64_t most = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());

@@ -41,8 +41,8 @@ bool costMatrixRefused(const CostMatrixFacts& facts, const char* expectedKind, R
 }
 
 bool assignmentStorageRefused(uint64_t rows, uint64_t columns, const MemoryLimit& limit, Refusal& refusal,
-                              double hostBytes) {
-  const double commandBytes = callStorageBytes(rows, columns);
+                              double hostBytes, CostOrder order) {
+  const double commandBytes = callStorageBytes(rows, columns, order);
   if (commandBytes == 0.0) return false;  // nothing is solved, and nothing copied
   const double needed = commandBytes + hostBytes;
   if (!exceedsMemoryLimit(needed, limit)) return false;

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "memoryLimits.h"
+#include "rectangular.h"
 #include "refusal.h"
 
 // What the checks need to know about the cost matrix, as the host holds it.
@@ -60,6 +61,7 @@ bool costMatrixRefused(const CostMatrixFacts& facts, const char* expectedKind, R
 // besides the command's own (Python: a float64 copy of a cost matrix of
 // another element type or memory order, the index arrays of its pairs;
 // MATLAB and Octave: the copy of the assignment matrix that the host may
-// make when it takes it back, as GNU Octave does).
+// make when it takes it back, as GNU Octave does).  `order` is how the cost
+// the command is handed lies (callStorageBytes).
 bool assignmentStorageRefused(uint64_t rows, uint64_t columns, const MemoryLimit& limit, Refusal& refusal,
-                              double hostBytes = 0.0);
+                              double hostBytes = 0.0, CostOrder order = CostOrder::columnMajor);

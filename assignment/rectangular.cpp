@@ -23,7 +23,9 @@
 //     (search/blockSetup.h); with setupTiles it keeps its per-tile bounds in
 //     the assignment matrix, which is cleared before anything more is
 //     obtained, and with wideSetup a wide matrix's near cells in a list
-//     obtained before it and released after it (search/nearCells.h).
+//     obtained before it and released after it (search/nearCells.h).  A
+//     row-major block (CostOrder::rowMajor) is set up row by row in place
+//     (search/rowSetup.h), without tiles or the near cells.
 //  2. Only when the greedy start leaves a row unpaired are the search arrays
 //     obtained and the real costs copied into rows (the searches relax along
 //     rows): for a matrix of at least 4 MiB into a block of their own
@@ -33,7 +35,10 @@
 //     the report.  A call whose greedy start pairs every row reads the block
 //     once from memory (and what of it the second look needs, none where
 //     wideSetup takes a wide matrix) and obtains only the potentials and the
-//     two index arrays besides the set-up's own storage.
+//     two index arrays besides the set-up's own storage.  A row-major block
+//     already is the rows the searches read: they read it where it lies,
+//     with no copy and no block for one, and the assignment matrix is
+//     written only at the pairs.
 //  3. The searches on the copy, with its padding implicit: with the shortcut
 //     tallSolver those of the tall solver (search/tallSolver/) for a tall
 //     matrix, then, for the rows it leaves, the general searches
@@ -50,18 +55,18 @@
 // setupTiles, two doubles and an integer per tile (released before anything
 // else is obtained); then, only when a search runs, pathCost, predecessor and
 // settled (n each), the searches' own block (at most an eighth of the
-// matrix; search/arena.h), and, for a matrix of at least 4 MiB, the copy
-// into rows (the matrix's size).  A tall matrix obtains, in place of these,
-// the tall solver's own storage (a few entries per real column and, for
-// costs that are not whole numbers, room for a padding column per row in a
-// list and per row two bytes, its largest magnitude and a bit per real
-// column, in words of 64), and the arrays
+// matrix; search/arena.h), and, for a column-major matrix of at least
+// 4 MiB, the copy into rows (the matrix's size).  A tall matrix obtains, in
+// place of these, the tall solver's own storage (a few entries per real
+// column and, for costs that are not whole numbers, room for a padding
+// column per row in a list and per row two bytes, its largest magnitude and
+// a bit per real column, in words of 64), and the arrays
 // above and the grouped searches' storage only when its first searches stop;
 // a failure then clears a copy in the assignment matrix away before it goes
 // on.  When the pairs are reported as index lists
 // there is no assignment matrix: the tiles' bounds then get storage of their
 // own, released before anything else is obtained, and the copy into rows
-// always has a block of its own.  All of it is released on return, normal or
+// of a column-major cost always has a block of its own.  All of it is released on return, normal or
 // by exception.  No request comes while the set-up's bounds are in the
 // assignment matrix, and all come before the report, so a failed one leaves
 // the outputs as the caller made them.
@@ -98,9 +103,10 @@ struct PairsOut {
   int32_t* pairCount;
 };
 
-void solveAndReport(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
-                    const PairsOut& out, double* totalCost) {
+void solveAndReport(const SolverSettings& settings, const double* cost, CostOrder order, int32_t rows,
+                    int32_t columns, const PairsOut& out, double* totalCost) {
   if (rows <= 0 || columns <= 0) return;
+  const bool rowMajor = order == CostOrder::rowMajor;
   const int32_t n = rows >= columns ? rows : columns;
   const std::size_t size = static_cast<std::size_t>(n);
   const SolverCopy& copy = settings.copy;
@@ -115,7 +121,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
   // report; they are cleared before anything else is obtained.  Without a
   // matrix they get storage of their own, every entry written before it is
   // read, released before anything else is obtained.
-  const bool byTiles = settings.shortcuts.has(Shortcut::setupTiles) && rows > setup::tileRows;
+  const bool byTiles = settings.shortcuts.has(Shortcut::setupTiles) && rows > setup::tileRows && !rowMajor;
   const std::size_t tileEntries =
       byTiles ? 2 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(setup::tileCount(rows)) : 0;
   std::unique_ptr<double[]> ownTileStorage;
@@ -124,7 +130,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
   // cells / 16 entries, left unwritten until the pass fills them from the
   // first on, released with the tiles' storage.
   const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-  const bool wideSetup = settings.shortcuts.has(Shortcut::wideSetup) && rows < columns;
+  const bool wideSetup = settings.shortcuts.has(Shortcut::wideSetup) && rows < columns && !rowMajor;
   const std::size_t nearCapacity = wideSetup ? static_cast<std::size_t>(rows) + cells / 16 : 0;
   std::unique_ptr<NearCell[]> nearStorage;
   if (wideSetup) nearStorage.reset(new NearCell[nearCapacity]);
@@ -145,6 +151,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
   blockSetup.near = wideSetup ? &near : nullptr;
   blockSetup.columnsReadOnce =
       settings.counters != nullptr ? &settings.counters->taken[static_cast<int32_t>(Shortcut::wideSetup)] : nullptr;
+  blockSetup.rowMajor = rowMajor;
   const int32_t pairedCount = copy.setUpBlock(blockSetup);
   if (assignmentMatrix != nullptr)
     std::fill(assignmentMatrix, assignmentMatrix + tileEntries, 0.0);
@@ -174,6 +181,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
   inPlace.columnPotential = columnPotential.data();
   inPlace.rowMate = rowMate.data();
   inPlace.columnMate = columnMate.data();
+  inPlace.rowMajor = rowMajor;
   TallCounters* const tallCounters = settings.tall.counters;
   const StopRequest& stop = settings.stop;
   int32_t paired = pairedCount;
@@ -220,12 +228,16 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
       // (the allocator tends to give freed blocks of this size back to the
       // system, and the next call faults their pages in again).  Without a
       // matrix the copy always has a block of its own, every entry written
-      // before it is read.
-      const bool copyOfItsOwn = assignmentMatrix == nullptr || cells * sizeof(double) >= hugePagesFromBytes;
+      // before it is read.  A row-major block needs no copy: the searches
+      // read it where it lies.
+      const bool copyOfItsOwn =
+          !rowMajor && (assignmentMatrix == nullptr || cells * sizeof(double) >= hugePagesFromBytes);
+      const bool copyInAssignment = !rowMajor && !copyOfItsOwn;
       const WorkingBlock rowsBlock =
           copyOfItsOwn ? obtainWorkingBlock(cells * sizeof(double)) : WorkingBlock(nullptr, nullptr);
-      double* rowMajor = copyOfItsOwn ? static_cast<double*>(rowsBlock.get()) : assignmentMatrix;
-      const CostRows costRows = blockCostRows(rowMajor, rows, columns);
+      double* const copyTarget = copyOfItsOwn ? static_cast<double*>(rowsBlock.get()) : assignmentMatrix;
+      const double* const costByRows = rowMajor ? cost : copyTarget;
+      const CostRows costRows = blockCostRows(costByRows, rows, columns);
       auto obtainTheRest = [&]() {
         pathCost.assign(size, 0.0);
         predecessor.assign(size, 0);
@@ -238,9 +250,14 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
         if (grouped) tallStorage = obtainTallStorage(rows, columns);
       };
       if (!tallPath) obtainTheRest();
-      const bool wholeNumbers = copy.copyBlockToRows(cost, rows, columns, rowMajor);
+      // Whether every cost is a small whole number, checked while the block
+      // is copied into rows.  A row-major block has no copy and is checked
+      // on its own, except on the tall solver's way, where the exact
+      // searches would have taken it (exactTall) had it been.
+      const bool wholeNumbers = rowMajor ? !tallPath && copy.allSmallWholeNumbers(cost, static_cast<int64_t>(cells))
+                                         : copy.copyBlockToRows(cost, rows, columns, copyTarget);
       TallProblem problem;
-      problem.rowMajor = rowMajor;
+      problem.rowMajor = costByRows;
       problem.rows = rows;
       problem.columns = columns;
       problem.rowPotential = rowPotential.data();
@@ -258,7 +275,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
           try {
             obtainTheRest();
           } catch (...) {
-            if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+            if (copyInAssignment) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
             throw;
           }
         }
@@ -291,7 +308,7 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
           copy.runSearches(arguments);
         }
       }
-      if (!copyOfItsOwn) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
+      if (copyInAssignment) std::fill(assignmentMatrix, assignmentMatrix + cells, 0.0);
     }
   }
   if (settings.counters != nullptr && tallSolver)
@@ -299,14 +316,16 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
 
   // Padding rows (rows..n-1) are never visited, and the test on j keeps the
   // padding columns out, so the comparison with paddingCost only meets input
-  // elements.  Element (i, j) lies at i + j * rows, below 2^31.
+  // elements.  Element (i, j) lies at i + j * rows in the assignment matrix
+  // and a column-major cost, at i * columns + j in a row-major one, both
+  // below 2^31.
   *totalCost = 0.0;
   int32_t reported = 0;
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t j = rowMate[static_cast<std::size_t>(i)];
     if (j >= columns) continue;
     const int32_t position = i + j * rows;
-    const double pairCost = cost[position];
+    const double pairCost = cost[rowMajor ? i * columns + j : position];
     if (pairCost == paddingCost) continue;
     if (assignmentMatrix != nullptr) {
       assignmentMatrix[position] = 1.0;
@@ -323,27 +342,29 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
 }  // namespace
 
 void assignRectangular(const double* cost, int32_t rows, int32_t columns, double* assignmentMatrix, double* totalCost,
-                       const StopRequest& stop) {
+                       const StopRequest& stop, CostOrder order) {
   SolverSettings settings = commandSolverSettings();
   settings.stop = stop;
-  solveAndReport(settings, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost);
+  solveAndReport(settings, cost, order, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost);
 }
 
 void assignRectangularPairs(const double* cost, int32_t rows, int32_t columns, int32_t* pairRows,
-                            int32_t* pairColumns, int32_t* pairCount, double* totalCost, const StopRequest& stop) {
+                            int32_t* pairColumns, int32_t* pairCount, double* totalCost, const StopRequest& stop,
+                            CostOrder order) {
   SolverSettings settings = commandSolverSettings();
   settings.stop = stop;
-  solveAndReport(settings, cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount}, totalCost);
+  solveAndReport(settings, cost, order, rows, columns, {nullptr, pairRows, pairColumns, pairCount}, totalCost);
 }
 
 void assignRectangularWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
-                           double* assignmentMatrix, double* totalCost) {
-  solveAndReport(settings, cost, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost);
+                           double* assignmentMatrix, double* totalCost, CostOrder order) {
+  solveAndReport(settings, cost, order, rows, columns, {assignmentMatrix, nullptr, nullptr, nullptr}, totalCost);
 }
 
 void assignRectangularPairsWith(const SolverSettings& settings, const double* cost, int32_t rows, int32_t columns,
-                                int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost) {
-  solveAndReport(settings, cost, rows, columns, {nullptr, pairRows, pairColumns, pairCount}, totalCost);
+                                int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* totalCost,
+                                CostOrder order) {
+  solveAndReport(settings, cost, order, rows, columns, {nullptr, pairRows, pairColumns, pairCount}, totalCost);
 }
 
 // The tall solver's jumps make a search's walk over the padding level cost

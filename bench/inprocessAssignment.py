@@ -7,8 +7,9 @@ SciPy's linear_sum_assignment in one process, calls interleaved.
 
 For every case (fixed seeds, so runs are comparable) it times, in rounds
 whose order is rotated from one round to the next:
-  - trajeval.optimal_assignment on the matrix in Fortran order (read in
-    place) and in C order (copied by the binding), and
+  - trajeval.optimal_assignment on the matrix in Fortran order and in C
+    order (both read in place: the solver reads a C-ordered cost by rows),
+    and
     trajeval.assignment_pairs in Fortran order;
   - scipy.optimize.linear_sum_assignment on the C-ordered matrix (its own
     layout), once right after a call of its own and once right after one of
@@ -432,8 +433,9 @@ def main():
     print()
     print(f"Times in ms: least and median of n rounds ({runs}; 3 where a round takes over {LONG_ROUND_S:g} s), "
           f"calls interleaved, order turned each round.")
-    print("F: Fortran order, read in place; C: C order, copied; pairs: assignment_pairs, Fortran order.  SciPy on")
-    print("the C-ordered matrix, timed right after its own call; 'after': SciPy right after our call against")
+    print("F: Fortran order, read in place; C: C order, read by rows in place; pairs: assignment_pairs, Fortran")
+    print("order.  SciPy on the C-ordered matrix, timed right after its own call; 'after': SciPy right after our")
+    print("call against")
     print(f"that (dirty-exit check, at most {DIRTY_EXIT_LIMIT}); 'clear': SciPy right after our call against the same")
     print("with the upper halves cleared (vzeroupper) in between, which tells the vector state from the caches.")
     print(f"Ratios from least times.  A first call over {options.budget:g} s is skipped.")

@@ -12,7 +12,9 @@
 // from a seed as one of the kinds of cost_kinds/costKinds.h, wide,
 // tall or square (up to 6 by 400, 120 by 6, 391 by 91 or 101 by 101; with
 // NaN and infinities up to 6 by 120 or 151 by 61).  Tall matrices also go
-// through the tall solver, whatever their shape.
+// through the tall solver, whatever their shape.  The same costs in
+// row-major order (as a C-ordered array hands them on, read by rows in
+// place) must give the same report, as a matrix and as pairs.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -122,6 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::unique_ptr<double[]> expected(new double[count]());
   double expectedTotal = -1.0;
   plainRectangularAssignment(cost.get(), rows, columns, expected.get(), &expectedTotal);
+  // The same costs row after row, in a block of exactly their size.
+  std::unique_ptr<double[]> byRows(new double[count]);
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < columns; ++j)
+      byRows[static_cast<size_t>(i) * static_cast<size_t>(columns) + static_cast<size_t>(j)] =
+          cost[static_cast<size_t>(i) + static_cast<size_t>(j) * static_cast<size_t>(rows)];
 
   for (const InstructionSet isa : instructionSetsThatRunHere()) {
     for (const Shortcuts shortcuts : {allShortcuts, drawnShortcuts}) {
@@ -132,6 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       require(std::equal(assignment.get(), assignment.get() + count, expected.get()),
               "assignment differs from the plain method's");
       require(sameDouble(total, expectedTotal), "total differs from the plain method's");
+      std::unique_ptr<double[]> fromRows(new double[count]());
+      double rowsTotal = -1.0;
+      assignRectangularWith(settings, byRows.get(), rows, columns, fromRows.get(), &rowsTotal, CostOrder::rowMajor);
+      require(std::equal(fromRows.get(), fromRows.get() + count, expected.get()),
+              "assignment from the row-major costs differs from the plain method's");
+      require(sameDouble(rowsTotal, expectedTotal), "total from the row-major costs differs from the plain method's");
     }
     if (rows > columns) {
       // The tall solver with its grouped searches from the start, whatever
@@ -159,6 +173,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     int32_t pairCount = -1;
     double pairsTotal = -1.0;
     assignRectangularPairs(cost.get(), rows, columns, pairRows.get(), pairColumns.get(), &pairCount, &pairsTotal);
+    // From the row-major costs: the same pairs and total.
+    std::unique_ptr<int32_t[]> rowsPairRows(new int32_t[most]);
+    std::unique_ptr<int32_t[]> rowsPairColumns(new int32_t[most]);
+    int32_t rowsPairCount = -1;
+    double rowsPairsTotal = -1.0;
+    assignRectangularPairs(byRows.get(), rows, columns, rowsPairRows.get(), rowsPairColumns.get(), &rowsPairCount,
+                           &rowsPairsTotal, StopRequest{}, CostOrder::rowMajor);
+    require(pairCount >= 0 && rowsPairCount == pairCount && sameDouble(rowsPairsTotal, pairsTotal) &&
+                std::equal(pairRows.get(), pairRows.get() + pairCount, rowsPairRows.get()) &&
+                std::equal(pairColumns.get(), pairColumns.get() + pairCount, rowsPairColumns.get()),
+            "pairs from the row-major costs differ");
     require(sameDouble(pairsTotal, expectedTotal), "total of the pairs differs from the plain path's");
     require(pairCount >= 0 && static_cast<size_t>(pairCount) <= most, "pair count out of range");
     int32_t k = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -164,6 +165,30 @@ double valueAt(const char* at) {
   return asDouble(loadElement<T>(at, swapped));
 }
 
+// Calls copy(zero, swapped) with a value of the C++ type that stands for
+// the view's elements and whether they are in the other byte order, as a
+// std::bool_constant, so that the copy's loops are made for each.
+template <typename Copy>
+void withSourceElements(const MatrixView& view, Copy&& copy) {
+  withElementType(view.type, [&](auto zero) {
+    if (view.swapped)
+      copy(zero, std::true_type{});
+    else
+      copy(zero, std::false_type{});
+    return 0;
+  });
+}
+
+// Row after row into a row-major copy.
+template <typename T, bool swapped>
+void copyByRows(const MatrixView& view, double* out) {
+  for (int64_t r = 0; r < view.rows; ++r) {
+    const char* row = view.data + r * view.rowStride;
+    double* target = out + r * view.columns;
+    for (int64_t c = 0; c < view.columns; ++c) target[c] = valueAt<T, swapped>(row + c * view.columnStride);
+  }
+}
+
 // Rows firstRow to endRow - 1 of column c into their place in the copy.
 template <typename T, bool swapped>
 void copyColumnPart(const MatrixView& view, int64_t c, int64_t firstRow, int64_t endRow, double* out) {
@@ -305,6 +330,14 @@ bool readsInPlace(const py::array& array) {
          (array.flags() & wanted) == wanted;
 }
 
+bool readsInPlaceByRows(const py::array& array) {
+  const int wanted = py::array::c_style | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+  return array.ndim() == 2 && elementTypeOf(array.dtype()) == ElementType::float64 && !isSwapped(array.dtype()) &&
+         (array.flags() & wanted) == wanted;
+}
+
+bool copiesByRows(const MatrixView& view) { return readsAcrossRows(view); }
+
 bool findInexactValue(const MatrixView& view, char* text, size_t size) {
   return withElementType(view.type, [&](auto zero) {
     using T = decltype(zero);
@@ -325,14 +358,7 @@ bool findInexactValue(const MatrixView& view, char* text, size_t size) {
 }
 
 void copyColumnMajor(const MatrixView& view, double* out) {
-  withElementType(view.type, [&](auto zero) {
-    using T = decltype(zero);
-    if (view.swapped)
-      copyInTiles<T, true>(view, out);
-    else
-      copyInTiles<T, false>(view, out);
-    return 0;
-  });
+  withSourceElements(view, [&](auto zero, auto swapped) { copyInTiles<decltype(zero), swapped.value>(view, out); });
 }
 
 void copyColumnMajorPlain(const MatrixView& view, double* out) {
@@ -344,6 +370,10 @@ void copyColumnMajorPlain(const MatrixView& view, double* out) {
             asDouble(loadElement<T>(view.data + r * view.rowStride + c * view.columnStride, view.swapped));
     return 0;
   });
+}
+
+void copyRowMajor(const MatrixView& view, double* out) {
+  withSourceElements(view, [&](auto zero, auto swapped) { copyByRows<decltype(zero), swapped.value>(view, out); });
 }
 
 CopyStorage obtainCopyStorage(size_t elements) {

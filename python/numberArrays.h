@@ -4,9 +4,12 @@
 // float32, float64, long double) is accepted when every value it holds has
 // an exact float64 equal: the commands then see exactly the doubles a MATLAB
 // user would have passed.  A float64 array in Fortran (column-major) order,
-// in the machine's byte order and aligned, is read where it lies; any other
+// in the machine's byte order and aligned, is read where it lies (and a cost
+// matrix in C order too, which optimalAssignment reads by rows); any other
 // accepted array is copied, value by value, into a column-major float64
-// buffer.  Complex, object, string and other arrays are not numbers here.
+// buffer (a cost matrix whose rows lie closer together than its columns into
+// a row-major one).  Complex, object, string and other arrays are not
+// numbers here.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -52,6 +55,16 @@ MatrixView matrixView(const pybind11::array& array);
 // lie.
 bool readsInPlace(const pybind11::array& array);
 
+// The same for a 2-D float64 array in row-major (C) order: its data are the
+// rows of doubles that optimalAssignment's searches read.
+bool readsInPlaceByRows(const pybind11::array& array);
+
+// Whether the view's rows lie closer together than its columns (C order
+// above all, and every view of such an array), so that a copy into
+// row-major order (copyRowMajor) reads it in its own order; a view of one
+// row or one column is copied in column-major order either way.
+bool copiesByRows(const MatrixView& view);
+
 // The first value of the view that has no exact float64 equal, as text (the
 // value as the type holds it), or false when every value converts exactly.
 // Only 64-bit integers and long double can hold such values.
@@ -68,8 +81,14 @@ constexpr int64_t copyTileRows = 128;
 constexpr int64_t copyTileColumns = 32;
 
 // The same copy element after element, column after column: the reference
-// that copyColumnMajor is tested against.
+// that copyColumnMajor and copyRowMajor are tested against.
 void copyColumnMajorPlain(const MatrixView& view, double* out);
+
+// Every element as a float64, row-major: element (r, c) at out[r * columns
+// + c], row after row, each row in ascending column order, so that a view
+// whose rows lie closer together than its columns is read in runs.  The
+// same values as copyColumnMajor.
+void copyRowMajor(const MatrixView& view, double* out);
 
 // Storage for a copy of `elements` doubles, left unfilled; the huge pages
 // that fit inside a large one are asked for as such where the system offers

@@ -40,7 +40,8 @@ struct CostInput {
   py::array array;  // held for the call
   int32_t rows;
   int32_t columns;
-  bool inPlace;     // float64, column-major: handed on as it lies
+  bool inPlace;     // float64 in Fortran or C order: handed on as it lies
+  CostOrder order;  // how what is handed on lies: the array, or its copy
   MatrixView view;  // otherwise copied from here
 };
 
@@ -83,22 +84,34 @@ void checkCall(const char* function, const py::args& positional, const py::kwarg
     inexactValueRefused(command, "The cost matrix", typeName.c_str(), value, refusal);
     raiseRefusal(refusal);
   }
-  cost.inPlace = readsInPlace(cost.array);
+  // A C-ordered float64 array already is the rows that the searches read,
+  // and is handed on as it lies, as a Fortran-ordered one is.  Any other is
+  // copied in its own order, rows or columns, whichever lie closer together
+  // (an array of one row or one column is the same in both).
+  const bool inColumnMajor = readsInPlace(cost.array);
+  const bool inRowMajor = !inColumnMajor && readsInPlaceByRows(cost.array);
+  cost.inPlace = inColumnMajor || inRowMajor;
+  cost.order = inRowMajor || (!cost.inPlace && copiesByRows(cost.view)) ? CostOrder::rowMajor : CostOrder::columnMajor;
   const double copyBytes = cost.inPlace ? 0.0 : static_cast<double>(facts.rows * facts.columns) * sizeof(double);
   const double hostBytes = copyBytes + resultBytes(facts.rows, facts.columns);
-  const MemoryLimit limit = memoryLimitFor(callStorageBytes(facts.rows, facts.columns) + hostBytes);
-  if (assignmentStorageRefused(facts.rows, facts.columns, limit, refusal, hostBytes)) raiseRefusal(refusal);
+  const MemoryLimit limit = memoryLimitFor(callStorageBytes(facts.rows, facts.columns, cost.order) + hostBytes);
+  if (assignmentStorageRefused(facts.rows, facts.columns, limit, refusal, hostBytes, cost.order))
+    raiseRefusal(refusal);
   // Below 2^31 by the checks above.
   cost.rows = static_cast<int32_t>(facts.rows);
   cost.columns = static_cast<int32_t>(facts.columns);
 }
 
-// The cost as it lies, or its float64 copy, made into `copy`.  Needs no GIL.
-const double* columnMajorCost(const CostInput& cost, CopyStorage& copy) {
+// The cost as it lies, or its float64 copy in cost.order, made into
+// `copy`.  Needs no GIL.
+const double* costAsHandedOn(const CostInput& cost, CopyStorage& copy) {
   if (cost.inPlace) return static_cast<const double*>(cost.array.data());
   // Left unfilled: every element is written.
   copy = obtainCopyStorage(static_cast<size_t>(cost.rows) * static_cast<size_t>(cost.columns));
-  copyColumnMajor(cost.view, copy.get());
+  if (cost.order == CostOrder::rowMajor)
+    copyRowMajor(cost.view, copy.get());
+  else
+    copyColumnMajor(cost.view, copy.get());
   return copy.get();
 }
 
@@ -174,7 +187,8 @@ py::tuple optimalAssignmentCall(const py::args& positional, const py::kwargs& ke
     try {
       py::gil_scoped_release released;
       CopyStorage copy;
-      assignRectangular(columnMajorCost(cost, copy), cost.rows, cost.columns, assignmentMatrix, &totalCost, stop);
+      assignRectangular(costAsHandedOn(cost, copy), cost.rows, cost.columns, assignmentMatrix, &totalCost, stop,
+                        cost.order);
     } catch (const ComputationStopped&) {
       throw py::error_already_set();  // what the signal's handler raised; the assignment is dropped
     }
@@ -199,8 +213,8 @@ py::tuple assignmentPairsCall(const py::args& positional, const py::kwargs& keyw
       pairColumns.resize(most);
       CopyStorage copy;
       double totalCost = 0.0;
-      assignRectangularPairs(columnMajorCost(cost, copy), cost.rows, cost.columns, pairRows.data(),
-                             pairColumns.data(), &pairCount, &totalCost, stop);
+      assignRectangularPairs(costAsHandedOn(cost, copy), cost.rows, cost.columns, pairRows.data(),
+                             pairColumns.data(), &pairCount, &totalCost, stop, cost.order);
     } catch (const ComputationStopped&) {
       throw py::error_already_set();  // what the signal's handler raised
     }

@@ -5,8 +5,9 @@
 //
 // Both read what the checks need from the cost array, have the checks of
 // optimalAssignmentChecks.h pass or refuse the call (with the Python-only
-// refusals of pythonChecks.h where Python needs more), and hand the
-// column-major cost to the rectangular step with the GIL released.  The
+// refusals of pythonChecks.h where Python needs more), and hand the cost,
+// in Fortran or C order as it lies (any other array copied), to the
+// rectangular step with the GIL released.  The
 // second gives the pairs of the same 0/1 matrix as index arrays, in row
 // order.
 #pragma once

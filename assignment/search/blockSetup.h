@@ -42,6 +42,7 @@
 
 #include "nearCells.h"
 #include "paddingCost.h"
+#include "rowSetup.h"
 #include "setupPasses.h"
 #include "setupTiles.h"
 
@@ -66,6 +67,9 @@ struct BlockSetup {
   // second read are counted (null: nowhere).
   NearCells* near;
   int64_t* columnsReadOnce;
+  // The block is row-major (row i at cost + i * columns): set up row by row
+  // (rowSetup.h), with no tiles.
+  bool rowMajor = false;
 };
 
 namespace setup {
@@ -104,6 +108,8 @@ COPY_INLINE int32_t greedyStartFromNearCells(const BlockSetup& b, const NearCell
 // Returns the number of pairs the greedy start made.
 template <int L>
 COPY_INLINE int32_t setUpBlock(const BlockSetup& b) {
+  if (b.rowMajor)
+    return setUpRows<L>(b.cost, b.rows, b.columns, b.n, b.rowPotential, b.columnPotential, b.rowMate, b.columnMate);
   const double* cost = b.cost;
   const int32_t rows = b.rows;
   const int32_t columns = b.columns;

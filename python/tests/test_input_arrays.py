@@ -104,6 +104,45 @@ def test_large_assignment_matrices_are_ordinary_arrays():
         assert_same_bits(view, expected[:, :100])
 
 
+def value_kinds(generator, shape):
+    """Reals, whole numbers (the tall solver's exact searches, the tie
+    shortcuts), and reals with NaN and infinities in scattered cells."""
+    uniform = generator.random(shape)
+    special = uniform.copy()
+    special.flat[::7] = np.inf
+    special.flat[3::11] = np.nan
+    special.flat[5::13] = -np.inf
+    return {"reals": uniform, "whole numbers": generator.integers(0, 100, size=shape).astype(np.float64),
+            "NaN and infinities": special}
+
+
+# One row or column, around the set-up's tiles of 64 rows, tall shapes that
+# the tall solver takes in each of its ways, wide ones, and a square one past
+# 4 MiB, where a Fortran-ordered cost's copy into rows takes a block of its own.
+@pytest.mark.parametrize("shape", [(1, 40), (40, 1), (2, 2), (64, 65), (65, 64), (130, 7), (7, 130), (300, 3),
+                                   (2000, 50), (50, 3000), (730, 730)])
+def test_c_order_is_read_by_rows_with_the_bits_of_fortran_order(shape):
+    generator = np.random.default_rng(sum(shape))
+    for name, values in value_kinds(generator, shape).items():
+        fortran = np.asfortranarray(values)
+        in_c_order = np.ascontiguousarray(values)
+        assert in_c_order.flags.c_contiguous
+        assignment, total = trajeval.optimal_assignment(fortran)
+        pairs = trajeval.assignment_pairs(fortran)
+        # Read in place, and two views of C-ordered arrays that are copied by
+        # rows: every other row, and both strides negative.
+        taller = np.repeat(in_c_order, 2, axis=0)
+        reversed_copy = np.ascontiguousarray(in_c_order[::-1, ::-1])
+        for form, variant in {"C order": in_c_order, "every other row": taller[::2],
+                              "negative strides": reversed_copy[::-1, ::-1]}.items():
+            label = f"{shape}, {name}, {form}"
+            actual, actual_total = trajeval.optimal_assignment(variant)
+            assert_same_bits(actual, assignment, label)
+            assert bits(actual_total) == bits(total), label
+            for actual_indices, wanted in zip(trajeval.assignment_pairs(variant), pairs):
+                assert actual_indices.tolist() == wanted.tolist(), label
+
+
 @pytest.mark.parametrize("dtype", [np.bool_, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32, np.int64,
                                    np.uint64, np.float16, np.float32, np.longdouble])
 def test_real_element_types_are_converted_exactly(dtype):

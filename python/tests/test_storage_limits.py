@@ -1,7 +1,8 @@
 """Calls that need more storage than the process may have are refused with
 MemoryError before anything is obtained, and the storage counted includes
 the float64 copies of inputs that cannot be read in place (and only those:
-a Fortran-ordered float64 input is read where it lies).
+a float64 input in Fortran or C order is read where it lies, and a cost in
+C order, read by rows, needs no copy into rows either).
 
 Each case runs in a fresh Python whose address space is capped (RLIMIT_AS,
 as `ulimit -v` sets it) a little above what it has mapped, so the figures
@@ -32,6 +33,7 @@ PROGRAM = textwrap.dedent(
     fortran = np.zeros((3000, 2000), order="F")
     in_c_order = np.zeros((3000, 2000))
     whole = np.zeros((3000, 2000), dtype=np.int32, order="F")
+    whole_c = np.zeros((3000, 2000), dtype=np.int32)
     # 2000 by 2000 trajectories: three blocks of 32 MB each.
     rows, columns = 10, 9
     trajectories_f = [np.zeros((rows, columns), order="F") for _ in range(2000)]
@@ -41,6 +43,7 @@ PROGRAM = textwrap.dedent(
         "fortran": lambda: trajeval.optimal_assignment(fortran),
         "c order": lambda: trajeval.optimal_assignment(in_c_order),
         "int32": lambda: trajeval.optimal_assignment(whole),
+        "int32 c order": lambda: trajeval.optimal_assignment(whole_c),
         "pairs": lambda: trajeval.assignment_pairs(fortran),
         "block fortran": lambda: trajeval.track_pair_errors(trajectories_f, trajectories_f, 0.5, True),
         "block c order": lambda: trajeval.track_pair_errors(trajectories_c, trajectories_f, 0.5, True),
@@ -76,7 +79,7 @@ def needed_bytes(message):
 
 
 def test_calls_beyond_the_limit_are_refused(refusals):
-    for name in ("fortran", "c order", "int32", "pairs"):
+    for name in ("fortran", "c order", "int32", "int32 c order", "pairs"):
         identifier, message = refusals[name]
         assert identifier == "optimalAssignment:notEnoughMemory", (name, message)
         assert message.startswith("optimalAssignment:notEnoughMemory: Solving the 3000 by 2000 cost matrix "
@@ -93,8 +96,12 @@ def test_calls_beyond_the_limit_are_refused(refusals):
 def test_only_copies_count_beyond_the_commands_own_storage(refusals):
     fortran = needed_bytes(refusals["fortran"][1])
     cost_copy = 3000 * 2000 * 8
-    assert needed_bytes(refusals["c order"][1]) - fortran == cost_copy
+    # A C-ordered float64 cost is the rows the searches read: no copy into
+    # rows.  Other element types are copied in their own order: by columns
+    # (then copied into rows) or by rows (then read as they are).
+    assert needed_bytes(refusals["c order"][1]) - fortran == -cost_copy
     assert needed_bytes(refusals["int32"][1]) - fortran == cost_copy
+    assert needed_bytes(refusals["int32 c order"][1]) == fortran
     # assignment_pairs: in place of the assignment matrix, a block of the same
     # size for the copy into rows, and two lists of 2000 pairs (32-bit).
     assert needed_bytes(refusals["pairs"][1]) - fortran == 2 * 2000 * 4

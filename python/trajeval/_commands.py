@@ -253,7 +253,9 @@ def optimal_assignment(cost: ArrayLike) -> tuple[FloatMatrix, float]:  # type: i
     The padded square is not stored: the call needs the assignment matrix
     and the solver's working storage, about 17 * M * N + 40 * max(M, N)
     bytes, and a float64 copy of a cost that is not a float64 array in
-    Fortran order (8 * M * N bytes).  The limit is the least of the
+    Fortran or C order (8 * M * N bytes).  A cost in C order (or copied
+    into it) is read by rows where it lies and needs 8 * M * N bytes less:
+    no copy of the costs into rows.  The limit is the least of the
     machine's physical memory, the memory limit of the process's control
     group less what the group uses, and the room left under ``ulimit -v``
     and ``ulimit -d``.

@@ -71,7 +71,10 @@ void expectSamePairs(int32_t rows, int32_t columns, const std::vector<double>& e
 // reference's, and the smaller matrices of every table still take it.
 inline constexpr int32_t largestCutMatrixWithNoShortcut = 256;
 
-// cost holds rows x columns doubles, column-major; also reported as pairs.
+// cost holds rows x columns doubles, column-major; also reported as pairs,
+// and, with none and with every shortcut, handed on in row-major order, as
+// a C-ordered array is (the set-up by rows, the searches on the caller's
+// rows).
 inline void expectRectangularAgreement(const std::vector<double>& cost, int32_t rows, int32_t columns,
                                        ShortcutTally& tally) {
   std::vector<double> expected(cost.size(), 0.0);
@@ -79,15 +82,19 @@ inline void expectRectangularAgreement(const std::vector<double>& cost, int32_t 
   plainRectangularAssignment(cost.data(), rows, columns, expected.data(), &expectedTotal);
   const bool noShortcutRun =
       !agreementTablesCut() || (rows > columns ? rows : columns) <= largestCutMatrixWithNoShortcut;
+  const std::vector<double> byRows = rowMajorOf(cost, rows, columns);
   for (const SolverCopy& copy : solverCopiesToTest())
     for (std::size_t c = noShortcutRun ? 0 : 1; c < tally.configurations.size(); ++c) {
       SCOPED_TRACE(std::string(copy.name) + ", " + tally.configurations[c].name);
       const SolverSettings settings{copy, tally.configurations[c].shortcuts, &tally.counters[c]};
       std::vector<double> assignment(cost.size(), 0.0);
       double total = -1.0;
+      const ShortcutCounters before = tally.counters[c];
       assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total);
+      const ShortcutCounters after = tally.counters[c];
       ASSERT_EQ(assignment, expected);
       ASSERT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
+      if (c >= 2) continue;
       // The same step reporting index lists, with every shortcut: the pairs
       // of that matrix in row order.
       if (c == 1) {
@@ -98,10 +105,36 @@ inline void expectRectangularAgreement(const std::vector<double>& cost, int32_t 
                                                      pairCount, pairsTotal);
                         });
       }
+      // With none and with every shortcut, the matrix from the costs in
+      // row-major order (as pairs below, as the commands call).
+      SCOPED_TRACE("in row-major order");
+      std::vector<double> fromRows(cost.size(), 0.0);
+      double rowsTotal = -1.0;
+      ShortcutCounters byRowsCounters;
+      const SolverSettings byRowsSettings{copy, tally.configurations[c].shortcuts, &byRowsCounters};
+      assignRectangularWith(byRowsSettings, byRows.data(), rows, columns, fromRows.data(), &rowsTotal,
+                            CostOrder::rowMajor);
+      ASSERT_EQ(fromRows, expected);
+      ASSERT_TRUE(sameTotal(rowsTotal, expectedTotal)) << rowsTotal << " instead of " << expectedTotal;
+      // The searches are the same in both orders, and so is what every
+      // shortcut saved in them; only the set-up's tiles and the wide
+      // set-up's one read are for a column-major block alone.
+      EXPECT_EQ(byRowsCounters.of(Shortcut::setupTiles), 0);
+      EXPECT_EQ(byRowsCounters.of(Shortcut::wideSetup), 0);
+      for (const Shortcut s : everyShortcut) {
+        if (s == Shortcut::setupTiles || s == Shortcut::wideSetup) continue;
+        ASSERT_EQ(byRowsCounters.of(s), after.of(s) - before.of(s)) << shortcutName(s);
+      }
     }
   SCOPED_TRACE("as pairs, as the commands call");
   expectSamePairs(rows, columns, expected, expectedTotal,
                   [&](int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* pairsTotal) {
                     assignRectangularPairs(cost.data(), rows, columns, pairRows, pairColumns, pairCount, pairsTotal);
+                  });
+  SCOPED_TRACE("in row-major order");
+  expectSamePairs(rows, columns, expected, expectedTotal,
+                  [&](int32_t* pairRows, int32_t* pairColumns, int32_t* pairCount, double* pairsTotal) {
+                    assignRectangularPairs(byRows.data(), rows, columns, pairRows, pairColumns, pairCount, pairsTotal,
+                                           StopRequest{}, CostOrder::rowMajor);
                   });
 }

@@ -12,6 +12,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -120,6 +121,55 @@ TEST(CallStorage, CoversThePeakOfEveryShapeKindAndCopy) {
         for (const double a : assignment) ASSERT_TRUE(a == 0.0 || a == 1.0);
       }
     }
+  }
+}
+
+// A row-major cost is read by rows where it lies: within the estimate for
+// that order, which counts no copy into rows, and with less than the
+// matrix's size wherever the arrays of n entries are small beside it (the
+// searches' own storage takes at most an eighth); the assignment matrix
+// holds nothing but the pairs, whatever its size.
+TEST(CallStorage, ARowMajorCostIsNotCopied) {
+  const std::vector<std::pair<int32_t, int32_t>> shapes = {{150, 150}, {40, 300}, {300, 40}, {1, 200},
+                                                           {200, 1},   {730, 730}, {64, 8200}, {2100, 260}};
+  std::mt19937 random(25);
+  for (const InstructionSet isa : instructionSetsThatRunHere()) {
+    const SolverSettings settings = solverSettingsFor(isa);
+    for (const auto& [rows, columns] : shapes)
+      for (const Kind kind : {Kind::uniform, Kind::integers, Kind::withNaN}) {
+        SCOPED_TRACE(std::string(instructionSetName(isa)) + ", " + std::to_string(rows) + " x " +
+                     std::to_string(columns) + ", " + costkinds::nameOf(kind));
+        const std::vector<double> columnMajor =
+            rows < columns ? sharedMinimum(rows, columns, random) : costkinds::drawCosts(kind, rows, columns, random);
+        std::vector<double> cost(columnMajor.size());
+        for (std::size_t i = 0; i < static_cast<std::size_t>(rows); ++i)
+          for (std::size_t j = 0; j < static_cast<std::size_t>(columns); ++j)
+            cost[i * static_cast<std::size_t>(columns) + j] = columnMajor[i + j * static_cast<std::size_t>(rows)];
+        const double mark = -123.5;
+        std::vector<double> assignment(cost.size(), mark);
+        double total = 0.0;
+        const std::size_t before = outstandingBytes;
+        peakBytes = outstandingBytes;
+        assignRectangularWith(settings, cost.data(), rows, columns, assignment.data(), &total, CostOrder::rowMajor);
+        EXPECT_EQ(outstandingBytes, before);
+        const double obtained = static_cast<double>(peakBytes - before);
+        const double matrixBytes = static_cast<double>(cost.size() * sizeof(double));
+        const auto rowsAndColumns = [&](CostOrder order) {
+          return callStorageBytes(static_cast<uint64_t>(rows), static_cast<uint64_t>(columns), order);
+        };
+        EXPECT_LE(obtained + matrixBytes, rowsAndColumns(CostOrder::rowMajor)) << "obtained " << obtained << " bytes";
+        EXPECT_EQ(rowsAndColumns(CostOrder::columnMajor) - rowsAndColumns(CostOrder::rowMajor), matrixBytes);
+        // Where the arrays of n entries are small beside the matrix.
+        if (std::min(rows, columns) >= 40) {
+          EXPECT_LT(obtained, matrixBytes) << "obtained " << obtained << " bytes";
+        }
+        std::size_t pairs = 0;
+        for (const double a : assignment) {
+          ASSERT_TRUE(a == mark || a == 1.0);
+          pairs += a == 1.0;
+        }
+        EXPECT_GT(pairs, 0u);
+      }
   }
 }
 

@@ -63,6 +63,15 @@ TEST_F(SolverCleanExit, RectangularStepOfEveryShapeAndKind) {
                                      &pairCount, &total);
           const uint64_t leftByPairs = vectorstate::upperHalvesInUse();
           EXPECT_EQ(leftByPairs, 0u) << "pairs left in use: " << vectorstate::describeUpperHalves(leftByPairs);
+
+          // The same costs in row-major order, set up and searched by rows
+          // where they lie.
+          const std::vector<double> byRows = rowMajorOf(cost, rows, columns);
+          std::vector<double> fromRows(cost.size(), 0.0);
+          vectorstate::clearUpperHalves();
+          assignRectangularWith(settings, byRows.data(), rows, columns, fromRows.data(), &total, CostOrder::rowMajor);
+          const uint64_t leftByRows = vectorstate::upperHalvesInUse();
+          EXPECT_EQ(leftByRows, 0u) << "row-major left in use: " << vectorstate::describeUpperHalves(leftByRows);
         }
       }
     }

@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "search/tallSolver/tallSolver.h"
 #include "shortcuts.h"
 #include "solverCopy.h"
 #include "solverSettings.h"
@@ -33,6 +35,24 @@ inline SolverSettings tallSettings(const SolverCopy& copy, TallWay way, TallCoun
   settings.tall.groupedFromTheStart = way == TallWay::groupedFromTheStart;
   settings.tall.counters = counters;
   return settings;
+}
+
+// The rows x columns column-major block in row-major order, as a C-ordered
+// array holds it.
+inline std::vector<double> rowMajorOf(const std::vector<double>& cost, int32_t rows, int32_t columns) {
+  std::vector<double> byRows(cost.size());
+  const auto r = static_cast<std::size_t>(rows);
+  const auto c = static_cast<std::size_t>(columns);
+  for (std::size_t i = 0; i < r; ++i)
+    for (std::size_t j = 0; j < c; ++j) byRows[i * c + j] = cost[i + j * r];
+  return byRows;
+}
+
+// Every count of the tall solver alike: the same searches made the same
+// way.
+inline bool sameTallCounters(const TallCounters& a, const TallCounters& b) {
+  static_assert(sizeof(TallCounters) % sizeof(int64_t) == 0, "TallCounters holds 64-bit counts only");
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Whether the larger tables are cut to a share of their cases

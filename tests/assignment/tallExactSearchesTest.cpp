@@ -61,6 +61,17 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
     EXPECT_EQ(counters.exactSearches, counters.searches);
     EXPECT_EQ(counters.handedOver, 0);
     add(all, counters);
+    // The same costs in row-major order, read by rows in place: the same
+    // result from the same searches.
+    const std::vector<double> byRows = rowMajorOf(cost, rows, columns);
+    std::vector<double> fromRows(cost.size(), 0.0);
+    double rowsTotal = -1.0;
+    TallCounters rowsCounters;
+    assignRectangularWith(tallSettings(copy, way, &rowsCounters), byRows.data(), rows, columns, fromRows.data(),
+                          &rowsTotal, CostOrder::rowMajor);
+    EXPECT_EQ(fromRows, expected) << "in row-major order";
+    EXPECT_TRUE(sameTotal(rowsTotal, expectedTotal)) << rowsTotal << " instead of " << expectedTotal;
+    EXPECT_TRUE(sameTallCounters(rowsCounters, counters)) << "in row-major order";
   }
   return all;
 }

@@ -44,6 +44,17 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
                           &total);
     EXPECT_EQ(assignment, expected);
     EXPECT_TRUE(sameTotal(total, expectedTotal)) << total << " instead of " << expectedTotal;
+    // The same costs in row-major order, which the searches read in place
+    // rather than copied into rows: the same result from the same searches.
+    const std::vector<double> byRows = rowMajorOf(cost, rows, columns);
+    std::vector<double> fromRows(cost.size(), 0.0);
+    double rowsTotal = -1.0;
+    TallCounters rowsCounters;
+    assignRectangularWith(tallSettings(copy, TallWay::asCalled, &rowsCounters), byRows.data(), rows, columns,
+                          fromRows.data(), &rowsTotal, CostOrder::rowMajor);
+    EXPECT_EQ(fromRows, expected) << "in row-major order";
+    EXPECT_TRUE(sameTotal(rowsTotal, expectedTotal)) << rowsTotal << " instead of " << expectedTotal;
+    EXPECT_TRUE(sameTallCounters(rowsCounters, c)) << "in row-major order";
     all.searches += c.searches;
     all.finiteSearches += c.finiteSearches;
     all.finiteLooked += c.finiteLooked;

@@ -1,8 +1,10 @@
 // The copy of a NumPy array into column-major float64 (copyColumnMajor, in
-// tiles where the source is not column-major) against the plain copy
-// element after element (copyColumnMajorPlain), bit for bit: every element
-// type, both byte orders, C and Fortran order, slices, negative and zero
-// strides, and shapes around the tiles' edges.  The sources are random bytes,
+// tiles where the source is not column-major) and into row-major float64
+// (copyRowMajor, the cost matrices whose rows lie closer together than their
+// columns) against the plain copy element after element
+// (copyColumnMajorPlain), bit for bit: every element type, both byte
+// orders, C and Fortran order, slices, negative and zero strides, and
+// shapes around the tiles' edges.  The sources are random bytes,
 // so NaNs of every kind, subnormals and (for bool) bytes other than 0 and 1
 // come up too.
 #include <gtest/gtest.h>
@@ -118,6 +120,18 @@ void expectSameCopy(const MatrixView& view, const std::string& what) {
                     << " in the tiled copy, 0x" << plain[k] << " in the plain one";
       return;
     }
+  // The row-major copy holds element (r, c) at r * columns + c.
+  std::vector<uint64_t> byRows(elements, 0x7ff4deadbeef0003u);
+  copyRowMajor(view, reinterpret_cast<double*>(byRows.data()));
+  const auto rows = static_cast<size_t>(view.rows);
+  const auto columns = static_cast<size_t>(view.columns);
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t c = 0; c < columns; ++c)
+      if (byRows[r * columns + c] != plain[r + c * rows]) {
+        ADD_FAILURE() << what << ": element (" << r << ", " << c << ") is 0x" << std::hex << byRows[r * columns + c]
+                      << " in the row-major copy, 0x" << plain[r + c * rows] << " in the plain one";
+        return;
+      }
 }
 
 struct Shape {
@@ -148,6 +162,26 @@ TEST(ColumnMajorCopy, TiledCopyEqualsThePlainOneForEveryTypeLayoutAndShape) {
         }
 }
 
+// The row-major copy is taken for the layouts whose rows lie closer together
+// than their columns (a column repeated, stride 0 across columns, too), and
+// never for one row or one column, which lie the same way in both orders.
+TEST(ColumnMajorCopy, RowMajorCopyIsTakenWhereRowsLieCloser) {
+  std::mt19937_64 random(11u);
+  const TypeCase& int32 = typeCases[5];
+  ASSERT_EQ(int32.type, ElementType::int32);
+  const struct {
+    Layout layout;
+    bool byRows;
+  } cases[] = {{Layout::fortran, false}, {Layout::c, true},           {Layout::slice, true},
+               {Layout::reversed, true}, {Layout::reversedRows, false}, {Layout::broadcastColumn, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(nameOf(c.layout));
+    EXPECT_EQ(copiesByRows(makeSource(int32, false, c.layout, 4, 3, random).view), c.byRows);
+    EXPECT_FALSE(copiesByRows(makeSource(int32, false, c.layout, 1, 5, random).view));
+    EXPECT_FALSE(copiesByRows(makeSource(int32, false, c.layout, 5, 1, random).view));
+  }
+}
+
 // The tiles of a C-ordered double matrix of a few hundred rows and columns
 // whose sizes are no multiple of anything, read where they lie: the case
 // the tiles are there for.
@@ -173,6 +207,9 @@ TEST(ColumnMajorCopy, PlainCopyReadsElementsWhereTheyLie) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(out[k], expected[k]) << k;
   copyColumnMajor(view, out);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(out[k], expected[k]) << k;
+  copyRowMajor(view, out);
+  const double byRows[6] = {1, 2, 3, -4, 5, 256};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(out[k], byRows[k]) << k;
 }
 
 // Small and large requests (the large ones partly in huge pages) give storage for

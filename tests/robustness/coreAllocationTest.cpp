@@ -178,18 +178,35 @@ TEST(RectangularOutOfMemory, EveryFailedRequestLeavesTheOutputsUntouched) {
 
     std::vector<double> assignment(size, 0.0);
     double total = -1.0;  // not a possible total here: the step writes it last
+    const auto fresh = [&] {
+      std::fill(assignment.begin(), assignment.end(), 0.0);
+      total = -1.0;
+    };
+    const auto untouched = [&] {
+      EXPECT_EQ(failingallocator::tally().outstanding, 0);
+      EXPECT_EQ(assignment, std::vector<double>(size, 0.0));
+      EXPECT_EQ(total, -1.0);
+    };
     const long failures = failEachRequest(
-        [&] {
-          std::fill(assignment.begin(), assignment.end(), 0.0);
-          total = -1.0;
-        },
-        [&] { assignRectangular(c.cost.data(), c.rows, c.columns, assignment.data(), &total); },
-        [&] {
-          EXPECT_EQ(failingallocator::tally().outstanding, 0);
-          EXPECT_EQ(assignment, std::vector<double>(size, 0.0));
-          EXPECT_EQ(total, -1.0);
-        });
+        fresh, [&] { assignRectangular(c.cost.data(), c.rows, c.columns, assignment.data(), &total); }, untouched);
     EXPECT_GT(failures, 0);
+    EXPECT_EQ(assignment, expected);
+    EXPECT_EQ(total, expectedTotal);
+
+    // The same costs in row-major order, read by rows in place: fewer
+    // requests (no copy into rows), the same outputs.
+    std::vector<double> byRows(size);
+    for (size_t i = 0; i < static_cast<size_t>(c.rows); ++i)
+      for (size_t j = 0; j < static_cast<size_t>(c.columns); ++j)
+        byRows[i * static_cast<size_t>(c.columns) + j] = c.cost[i + j * static_cast<size_t>(c.rows)];
+    const long rowFailures = failEachRequest(
+        fresh,
+        [&] {
+          assignRectangular(byRows.data(), c.rows, c.columns, assignment.data(), &total, StopRequest{},
+                            CostOrder::rowMajor);
+        },
+        untouched);
+    EXPECT_GT(rowFailures, 0);
     EXPECT_EQ(assignment, expected);
     EXPECT_EQ(total, expectedTotal);
 

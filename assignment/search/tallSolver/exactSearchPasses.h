@@ -109,7 +109,11 @@ COPY_INLINE int32_t exactSearches(const ExactTallProblem& problem, int32_t paire
   double* settledCost = storage.settledCost.data();
   int32_t* settledColumn = storage.settledColumn.data();
   double* rowBuffer = storage.row.data();
-  auto rowOf = [&](int32_t i) { return gatherRow(block, n, columns, i, rowBuffer); };
+  // A row-major block holds the row as the passes read it; a column-major
+  // one has it gathered.
+  auto rowOf = [&](int32_t i) {
+    return problem.rowMajor ? block + static_cast<std::ptrdiff_t>(i) * columns : gatherRow(block, n, columns, i, rowBuffer);
+  };
 
   double vPad = v[columns];
   int32_t unpairedReal = 0;

@@ -13,8 +13,9 @@
 
 struct SolverCopy;  // solverCopy.h
 
-// What the exact searches read and write: the host's column-major block
-// (element (i, k) at cost[i + k * rows], read in place), the row potentials
+// What the exact searches read and write: the host's block, read in place
+// (column-major, element (i, k) at cost[i + k * rows], or with rowMajor at
+// cost[i * columns + k]; with one real column both are the same), the row potentials
 // (rows entries), the column potentials and column mates of the padded
 // square (rows entries each: the real columns first, then the padding
 // columns) and the row mates, as the greedy start left them.
@@ -26,6 +27,7 @@ struct ExactTallProblem {
   double* columnPotential;
   int32_t* rowMate;
   int32_t* columnMate;
+  bool rowMajor = false;
 };
 
 // Storage of the exact searches: a few entries per real column, nothing per
