@@ -146,23 +146,10 @@ COPY_INLINE int32_t firstTightFreeColumn(const double* row, double u, const doub
 }
 
 // Whether every one of count costs is a whole number within
-// wholeNumberLimit.
+// wholeNumberLimit (wholeNumbers.h).
 template <int L>
 COPY_INLINE bool allSmallWholeNumbers(const double* x, int64_t count) {
-  int64_t k = 0;
-  if constexpr (L > 1) {
-    const Doubles<L> limit = splat<L>(wholeNumberLimit);
-    const Doubles<L> rounder = splat<L>(6755399441055744.0);  // as in isSmallWholeNumber
-    for (; k + L <= count; k += L) {
-      const Doubles<L> c = loadDoubles<L>(x + k);
-      const Masks<L> whole = (c >= -limit) & (c <= limit) & (((c + rounder) - rounder) == c);
-      for (int l = 0; l < L; ++l)
-        if (whole[l] == 0) return false;
-    }
-  }
-  for (; k < count; ++k)
-    if (!isSmallWholeNumber(x[k])) return false;
-  return true;
+  return allLanesSmallWholeNumbers<L>(x, count);
 }
 
 // ---------------------------------------------------------------------------
