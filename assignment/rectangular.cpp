@@ -238,7 +238,10 @@ void solveAndReport(const SolverSettings& settings, const double* cost, int32_t 
         if (grouped) tallStorage = obtainTallStorage(rows, columns);
       };
       if (!tallPath) obtainTheRest();
-      const bool wholeNumbers = copy.copyBlockToRows(cost, rows, columns, rowMajor);
+      // A block of hugePagesFromBytes or more is streamed into rows: it is
+      // larger than what the core's caches keep while the copy goes on.
+      const bool wholeNumbers =
+          copy.copyBlockToRows(cost, rows, columns, rowMajor, cells * sizeof(double) >= hugePagesFromBytes);
       TallProblem problem;
       problem.rowMajor = rowMajor;
       problem.rows = rows;
