@@ -253,9 +253,12 @@ void solveAndReport(const SolverSettings& settings, const double* cost, CostOrde
       // Whether every cost is a small whole number, checked while the block
       // is copied into rows.  A row-major block has no copy and is checked
       // on its own, except on the tall solver's way, where the exact
-      // searches would have taken it (exactTall) had it been.
-      const bool wholeNumbers = rowMajor ? !tallPath && copy.allSmallWholeNumbers(cost, static_cast<int64_t>(cells))
-                                         : copy.copyBlockToRows(cost, rows, columns, copyTarget);
+      // searches would have taken it (exactTall) had it been.  A block of
+      // hugePagesFromBytes or more is streamed into rows: it is larger than
+      // what the core's caches keep while the copy goes on.
+      const bool wholeNumbers =
+          rowMajor ? !tallPath && copy.allSmallWholeNumbers(cost, static_cast<int64_t>(cells))
+                   : copy.copyBlockToRows(cost, rows, columns, copyTarget, cells * sizeof(double) >= hugePagesFromBytes);
       TallProblem problem;
       problem.rowMajor = costByRows;
       problem.rows = rows;

@@ -31,7 +31,7 @@ struct SolverCopy {
   // The rectangular step's set-up on the host's block (search/blockSetup.h),
   // and its copy of the block into rows (search/setupPasses.h).
   int32_t (*setUpBlock)(const BlockSetup& setup);
-  bool (*copyBlockToRows)(const double* cost, int32_t rows, int32_t columns, double* rowMajor);
+  bool (*copyBlockToRows)(const double* cost, int32_t rows, int32_t columns, double* rowMajor, bool streamed);
   // The searches (search/searchLoop.h).
   void (*runSearches)(const SearchArguments& arguments);
   // The tall solver's searches that run in lanes: the exact searches of

@@ -67,8 +67,9 @@ inline SearchArguments searchArguments(const CostRows& rows, double* rowPotentia
     return setup::squareWholeNumbers<lanes>(cost, n);                                                           \
   }                                                                                                             \
   target int32_t setUpBlock(const BlockSetup& b) { return setup::setUpBlock<lanes>(b); }                        \
-  target bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {            \
-    return setup::copyBlockToRows<lanes>(cost, rows, columns, rowMajor);                                        \
+  target bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor,              \
+                              bool streamed) {                                                                  \
+    return setup::copyBlockToRows<lanes>(cost, rows, columns, rowMajor, streamed);                              \
   }                                                                                                             \
   target void runSearches(const SearchArguments& a) {                                                           \
     const searching::SearchProblem problem{*a.rows, a.potentials, a.pairing, a.tree, a.rows->n};                \

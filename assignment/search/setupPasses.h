@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lanes.h"
 #include "nearCells.h"
 #include "paddingCost.h"
@@ -146,23 +150,10 @@ COPY_INLINE int32_t firstTightFreeColumn(const double* row, double u, const doub
 }
 
 // Whether every one of count costs is a whole number within
-// wholeNumberLimit.
+// wholeNumberLimit (wholeNumbers.h).
 template <int L>
 COPY_INLINE bool allSmallWholeNumbers(const double* x, int64_t count) {
-  int64_t k = 0;
-  if constexpr (L > 1) {
-    const Doubles<L> limit = splat<L>(wholeNumberLimit);
-    const Doubles<L> rounder = splat<L>(6755399441055744.0);  // as in isSmallWholeNumber
-    for (; k + L <= count; k += L) {
-      const Doubles<L> c = loadDoubles<L>(x + k);
-      const Masks<L> whole = (c >= -limit) & (c <= limit) & (((c + rounder) - rounder) == c);
-      for (int l = 0; l < L; ++l)
-        if (whole[l] == 0) return false;
-    }
-  }
-  for (; k < count; ++k)
-    if (!isSmallWholeNumber(x[k])) return false;
-  return true;
+  return allLanesSmallWholeNumbers<L>(x, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -290,6 +281,58 @@ COPY_INLINE int32_t firstTightFreeRow(const double* column, const double* rowPot
   return -1;
 }
 
+// Eight entries stored at p, a cache line's start, past the caches where
+// the instruction set has such stores: the line is written whole, so the core
+// need not read it in first, and it does not push out of the caches what the
+// copy reads.  (Four stores of two doubles: the two-lane form exists on every
+// x86-64 processor, and in the AVX copies it is compiled to their own
+// encoding; the processor joins the four into one line.)
+COPY_INLINE void streamLine(double* p, const double (&line)[8]) {
+#if defined(__SSE2__)
+  _mm_stream_pd(p, _mm_set_pd(line[1], line[0]));
+  _mm_stream_pd(p + 2, _mm_set_pd(line[3], line[2]));
+  _mm_stream_pd(p + 4, _mm_set_pd(line[5], line[4]));
+  _mm_stream_pd(p + 6, _mm_set_pd(line[7], line[6]));
+#else
+  std::memcpy(p, line, sizeof line);
+#endif
+}
+COPY_INLINE void streamedLinesDone() {
+#if defined(__SSE2__)
+  // Orders the streamed stores before whatever the call does next.
+  _mm_sfence();
+#endif
+}
+
+// The block copied into rows as copyBlockToRows does, for a block whose rows
+// start on cache lines (rowMajor on one, columns a multiple of eight): by
+// strips of eight columns, each row's eight entries one whole line, streamed
+// (streamLine); a strip goes down the rows in runs of 512, each run's
+// columns checked for whole numbers from the cache right after it is copied,
+// until one fails.
+template <int L>
+COPY_INLINE bool streamBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {
+  constexpr int32_t strip = 8;
+  constexpr int64_t run = 512;
+  const int64_t height = rows;
+  bool whole = true;
+  for (int32_t j = 0; j < columns; j += strip) {
+    const double* in = cost + j * height;
+    double* out = rowMajor + j;
+    for (int64_t i0 = 0; i0 < height; i0 += run) {
+      const int64_t i1 = i0 + run < height ? i0 + run : height;
+      for (int64_t i = i0; i < i1; ++i) {
+        const double line[strip] = {in[i],              in[height + i],     in[2 * height + i], in[3 * height + i],
+                                    in[4 * height + i], in[5 * height + i], in[6 * height + i], in[7 * height + i]};
+        streamLine(out + i * columns, line);
+      }
+      for (int32_t k = 0; whole && k < strip; ++k) whole = allSmallWholeNumbers<L>(in + k * height + i0, i1 - i0);
+    }
+  }
+  streamedLinesDone();
+  return whole;
+}
+
 // The block copied into rows (row i's costs at rowMajor + i * columns).  A
 // transpose: done by tiles of 64 rows of 64 columns, so that what a tile
 // reads of its columns and writes of its rows stays in the cache until the
@@ -300,8 +343,13 @@ COPY_INLINE int32_t firstTightFreeRow(const double* column, const double* rowPot
 // lines, which on large blocks costs a memory round trip per line.)  Returns
 // whether every cost is a whole number within wholeNumberLimit; each tile is
 // checked from the cache right after it is copied, until one fails.
+// Streamed (for a block larger than the caches keep until the searches read
+// it), a block whose rows start on cache lines is streamed into rows
+// (streamBlockToRows), the same bytes and the same answer.
 template <int L>
-COPY_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor) {
+COPY_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor, bool streamed) {
+  if (streamed && columns % 8 == 0 && reinterpret_cast<std::uintptr_t>(rowMajor) % 64 == 0)
+    return streamBlockToRows<L>(cost, rows, columns, rowMajor);
   constexpr int32_t strip = 8;
   constexpr int32_t tile = 64;
   typedef double Line __attribute__((vector_size(strip * sizeof(double))));

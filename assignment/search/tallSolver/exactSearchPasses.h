@@ -233,28 +233,10 @@ COPY_INLINE int32_t exactSearches(const ExactTallProblem& problem, int32_t paire
 }
 
 // Whether every one of count costs is a whole number within
-// wholeNumberLimit, as isSmallWholeNumber (search/wholeNumbers.h) tells for one; lanes
-// four blocks at a time.
+// wholeNumberLimit (search/wholeNumbers.h).
 template <int L>
 COPY_INLINE bool smallWholeNumbers(const double* x, int64_t count) {
-  int64_t k = 0;
-  if constexpr (L > 1) {
-    const Doubles<L> limit = splat<L>(wholeNumberLimit);
-    const Doubles<L> rounder = splat<L>(6755399441055744.0);  // as in isSmallWholeNumber
-    const Doubles<L> zero = splat<L>(0.0);
-    // Not a small whole number: too large, or changed by the rounding (NaN
-    // included, which every comparison but != leaves out).
-    auto notWhole = [&](int64_t at) COPY_LAMBDA {
-      const Doubles<L> c = loadDoubles<L>(x + at);
-      const Doubles<L> magnitude = c < zero ? -c : c;
-      return (magnitude > limit) | (((c + rounder) - rounder) != c);
-    };
-    for (; k + 4 * L <= count; k += 4 * L)
-      if (anyLane<L>((notWhole(k) | notWhole(k + L)) | (notWhole(k + 2 * L) | notWhole(k + 3 * L)))) return false;
-  }
-  for (; k < count; ++k)
-    if (!isSmallWholeNumber(x[k])) return false;
-  return true;
+  return allLanesSmallWholeNumbers<L>(x, count);
 }
 
 }  // namespace tallexact
