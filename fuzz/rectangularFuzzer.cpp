@@ -10,7 +10,7 @@
 //
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
 // from a seed as one of the kinds of cost_kinds/costKinds.h, wide,
-// tall or square (up to 6 by 400, 120 by 6, 391 by 91 or 101 by 101; with
+// tall or square (up to 6 by 400, 120 by 6, 391 by 91, 550 by 400 or 101 by 101; with
 // NaN and infinities up to 6 by 120 or 151 by 61).  Tall matrices also go
 // through the tall solver, whatever their shape.  The same costs in
 // row-major order (as a C-ordered array hands them on, read by rows in
@@ -97,6 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         // them can come to that level than a search lists.
         columns = 1 + data.ConsumeIntegralInRange<int32_t>(0, finite ? 90 : 60);
         rows = columns + 1 + longSide % (finite ? 300 : 90);
+        // One in six of the finite ones with more real columns than five
+        // words of the searches' column bits hold.
+        if (finite && shortSide == 6) {
+          columns = 321 + longSide % 80;
+          rows = columns + 1 + longSide % 150;
+        }
     }
     std::mt19937 random(data.ConsumeIntegral<uint32_t>());
     drawnCells = costkinds::drawCosts(kind, rows, columns, random);

@@ -122,7 +122,7 @@ TEST(TallFiniteSearches, SearchByGroupsWhenThePaddingPotentialSplits) {
 
 // The rows relaxed at the padding level through their near columns alone,
 // with one word of those columns' bits (up to 64 real columns) and with
-// several, around the words' edges: uniform costs, signed ones, costs close
+// several, around the words' edges and past five words: uniform costs, signed ones, costs close
 // together, and rows that repeat (many rows near the same real columns).
 TEST(TallFiniteSearches, RelaxRowsAtTheLevelThroughTheirNearColumns) {
   std::mt19937 random(6464u);
@@ -130,7 +130,7 @@ TEST(TallFiniteSearches, RelaxRowsAtTheLevelThroughTheirNearColumns) {
   // Enough rows for the greedy start to pair every real column, which these
   // searches need; the larger shapes against the general searches.
   const std::vector<Shape> shapes = {{400, 63, 1},   {400, 64, 1},   {420, 65, 1},  {900, 127, 1},
-                                     {900, 128, 1}, {1000, 129, 1}, {1400, 200, 1}};
+                                     {900, 128, 1}, {1000, 129, 1}, {1400, 200, 1}, {700, 330, 1}};
   for (const Kind kind : {Kind::uniform, Kind::signedReals, Kind::nearTolerance})
     for (int repeats = 0; repeats < 2; ++repeats)
       for (const Shape& shape : shapes) {
