@@ -36,6 +36,10 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
     assignRectangularWith(tallSettings(solverCopyFor(InstructionSet::plain), TallWay::generalSearches, nullptr),
                           cost.data(), rows, columns, expected.data(), &expectedTotal);
   TallCounters all;
+  // Every copy makes the same searches, so its counters are the first
+  // copy's: what the sums below show ran, ran on each copy.
+  TallCounters firstCopy;
+  bool first = true;
   for (const SolverCopy& copy : solverCopiesToTest()) {
     SCOPED_TRACE(copy.name);
     std::vector<double> assignment(cost.size(), 0.0);
@@ -56,6 +60,11 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
     EXPECT_EQ(fromRows, expected) << "in row-major order";
     EXPECT_TRUE(sameTotal(rowsTotal, expectedTotal)) << rowsTotal << " instead of " << expectedTotal;
     EXPECT_TRUE(sameTallCounters(rowsCounters, c)) << "in row-major order";
+    if (!first) {
+      EXPECT_TRUE(sameTallCounters(c, firstCopy)) << "counters differ from the first copy's";
+    }
+    firstCopy = c;
+    first = false;
     all.searches += c.searches;
     all.finiteSearches += c.finiteSearches;
     all.finiteLooked += c.finiteLooked;
