@@ -9,7 +9,8 @@
 // the cheapest assignment.
 //
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
-// from a seed as one of the kinds of cost_kinds/costKinds.h, wide,
+// from a seed as one of the kinds of cost_kinds/costKinds.h (a wide one
+// with every row's least cost also in one column, one in three), wide,
 // tall or square (up to 6 by 400, 120 by 6, 391 by 91 or 101 by 101; with
 // NaN and infinities up to 6 by 120 or 151 by 61).  Tall matrices also go
 // through the tall solver, whatever their shape.  The same costs in
@@ -100,6 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     std::mt19937 random(data.ConsumeIntegral<uint32_t>());
     drawnCells = costkinds::drawCosts(kind, rows, columns, random);
+    // One wide matrix in three has every row's least cost also in one
+    // column, so that the greedy start leaves most rows unpaired and the
+    // searches walk the padding level through the real rows (paddingBound).
+    if (rows < columns && random() % 3 == 0) {
+      const auto shared = static_cast<size_t>(random() % static_cast<uint32_t>(columns));
+      for (int32_t i = 0; i < rows; ++i) {
+        double least = drawnCells[static_cast<size_t>(i)];
+        for (int32_t j = 1; j < columns; ++j) least = std::min(least, drawnCells[static_cast<size_t>(i + j * rows)]);
+        drawnCells[static_cast<size_t>(i) + shared * static_cast<size_t>(rows)] = least;
+      }
+    }
   } else {
     rows = data.ConsumeIntegralInRange<int32_t>(1, 14);
     columns = data.ConsumeIntegralInRange<int32_t>(1, 14);

@@ -20,23 +20,25 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-struct LeastTwo {
-  double least;
-  int32_t column;
-  double second;
+// The shortcut's numbers for one real row, and the shortcut over them.
+struct OneRow {
+  double least = 0.0;
+  int32_t column = 0;
+  double second = 0.0;
+  uint8_t taken = 0;
+  searching::PaddingBound bound{true, &least, &column, &second, &taken};
+
+  OneRow() = default;
+  OneRow(const OneRow&) = delete;
+  OneRow& operator=(const OneRow&) = delete;
 };
 
+inline CostRow rowOf(const std::vector<double>& costs) { return {costs.data(), static_cast<int32_t>(costs.size())}; }
+
 template <int L>
-LeastTwo leastTwoWith(const std::vector<double>& costs) {
-  double least = 0.0;
-  double second = 0.0;
-  int32_t column = 0;
-  uint8_t taken = 0;
-  searching::PaddingBound b{true, &least, &column, &second, &taken};
-  const CostRow row{costs.data(), static_cast<int32_t>(costs.size())};
-  searching::takeLeastTwo<L>(b, row, 0);
-  EXPECT_EQ(taken, 1);
-  return {least, column, second};
+void takeLeastTwoOf(const std::vector<double>& costs, OneRow& r) {
+  searching::takeLeastTwo<L>(r.bound, rowOf(costs), 0);
+  EXPECT_EQ(r.taken, 1);
 }
 
 // The least of the costs (NaN left out) outside column `except`.
@@ -50,7 +52,8 @@ double leastOutside(const std::vector<double>& costs, int32_t except) {
 template <int L>
 void expectLeastTwo(const std::vector<double>& costs) {
   SCOPED_TRACE(std::to_string(L) + " lanes");
-  const LeastTwo got = leastTwoWith<L>(costs);
+  OneRow got;
+  takeLeastTwoOf<L>(costs, got);
   const double least = leastOutside(costs, -1);
   EXPECT_EQ(got.least, least);
   if (least < inf) {
@@ -133,12 +136,10 @@ TEST(PaddingBound, LeftOutWhereThePaddingLevelBoundsEveryColumn) {
   std::vector<double> costs(20, 0.875);
   costs[3] = 0.125;
   costs[7] = 0.5;
-  double least = 0.0;
-  double second = 0.0;
-  int32_t column = 0;
-  uint8_t taken = 0;
-  searching::PaddingBound b{true, &least, &column, &second, &taken};
-  const CostRow row{costs.data(), static_cast<int32_t>(costs.size())};
+  OneRow r;
+  searching::PaddingBound& b = r.bound;
+  const uint8_t& taken = r.taken;
+  const CostRow row = rowOf(costs);
   double level = searching::noPaddingLevel();
   EXPECT_FALSE(searching::belowPaddingLevel<4>(b, level, row, 0, 3, 0.25, 0.125)) << "no padding row relaxed yet";
   EXPECT_EQ(taken, 0);
@@ -151,8 +152,8 @@ TEST(PaddingBound, LeftOutWhereThePaddingLevelBoundsEveryColumn) {
   EXPECT_FALSE(searching::belowPaddingLevel<4>(b, level, row, 0, 3, -0.125 - 0x1p-40, 0.125));
 
   costs[12] = 0.125;
-  taken = 0;
+  r.taken = 0;
   EXPECT_TRUE(searching::belowPaddingLevel<4>(b, level, row, 0, 12, 0.25, 0.125));
   EXPECT_TRUE(searching::belowPaddingLevel<4>(b, level, row, 0, 3, 0.25, 0.125));
-  EXPECT_EQ(second, 0.125);
+  EXPECT_EQ(r.second, 0.125);
 }
