@@ -24,6 +24,8 @@ const char* shortcutName(Shortcut shortcut) {
       return "tallSolver";
     case Shortcut::wideSetup:
       return "wideSetup";
+    case Shortcut::paddingBound:
+      return "paddingBound";
   }
   return "unknown";
 }

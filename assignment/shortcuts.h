@@ -21,14 +21,15 @@ enum class Shortcut : int32_t {
   setupTiles,         // the set-up on the host's block reads only the tiles of rows that can matter
   tallSolver,         // tall matrices: the tall solver's searches (search/tallSolver/), ahead of the general ones
   wideSetup,          // wide matrices: the set-up reads the host's block once (search/nearCells.h)
+  paddingBound,       // wide matrices: relaxations through a real row bounded by a padding row's left out
 };
 
-inline constexpr int32_t shortcutCount = 11;
+inline constexpr int32_t shortcutCount = 12;
 
 inline constexpr Shortcut everyShortcut[shortcutCount] = {
     Shortcut::settledBlocks, Shortcut::settledCostsAside, Shortcut::idleRelaxations, Shortcut::paddingRowMemo,
     Shortcut::tieLevels,     Shortcut::tieRecords,        Shortcut::columnTiles,     Shortcut::paddingGroups,
-    Shortcut::setupTiles,    Shortcut::tallSolver,        Shortcut::wideSetup};
+    Shortcut::setupTiles,    Shortcut::tallSolver,        Shortcut::wideSetup,       Shortcut::paddingBound};
 
 const char* shortcutName(Shortcut shortcut);
 

@@ -9,7 +9,8 @@
 // the cheapest assignment.
 //
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
-// from a seed as one of the kinds of cost_kinds/costKinds.h, wide,
+// from a seed as one of the kinds of cost_kinds/costKinds.h (a wide one
+// with every row's least cost also in one column, one in three), wide,
 // tall or square (up to 6 by 400, 120 by 6, 391 by 91, 410 by 360 or 101 by 101; with
 // NaN and infinities up to 6 by 120 or 151 by 61).  Tall matrices also go
 // through the tall solver, whatever their shape.  The same costs in
@@ -115,6 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       const double least = *std::min_element(drawnCells.begin(), drawnCells.end());
       for (int32_t k = 0; k < columns; ++k)
         drawnCells[static_cast<size_t>(k) + static_cast<size_t>(k) * static_cast<size_t>(rows)] = least;
+    }
+    // One wide matrix in three has every row's least cost also in one
+    // column, so that the greedy start leaves most rows unpaired and the
+    // searches walk the padding level through the real rows (paddingBound).
+    if (rows < columns && random() % 3 == 0) {
+      const auto shared = static_cast<size_t>(random() % static_cast<uint32_t>(columns));
+      for (int32_t i = 0; i < rows; ++i) {
+        double least = drawnCells[static_cast<size_t>(i)];
+        for (int32_t j = 1; j < columns; ++j) least = std::min(least, drawnCells[static_cast<size_t>(i + j * rows)]);
+        drawnCells[static_cast<size_t>(i) + shared * static_cast<size_t>(rows)] = least;
+      }
     }
   } else {
     rows = data.ConsumeIntegralInRange<int32_t>(1, 14);

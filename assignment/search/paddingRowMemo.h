@@ -19,6 +19,8 @@
 #include <cstring>
 
 #include "copyTargets.h"
+#include "methodState.h"
+#include "selection.h"
 
 namespace searching {
 
@@ -57,6 +59,18 @@ COPY_INLINE int32_t nextOnLevel(int32_t n, int32_t j, double m, const double* pa
   for (int32_t k = j + 1; k < n; ++k)
     if (settled[k] == 0 && pathCost[k] == m) return k;
   return -1;
+}
+
+// The next selection after a relaxation of column j at the least path cost
+// m left out, from best, the cheapest column before j was settled: when j
+// was that column, the next one at m, or else the cheapest by a scan; when
+// it was not (the selection fell back to the first unsettled column),
+// best is still the cheapest.
+template <int L>
+COPY_INLINE int32_t cheapestAfterLeftOut(int32_t n, int32_t j, double m, int32_t best, const SearchTree& tree) {
+  if (j != best) return best;
+  const int32_t next = nextOnLevel(n, j, m, tree.pathCost, tree.settled);
+  return next != -1 ? next : cheapestUnsettled<L>(n, tree.pathCost, tree.settled);
 }
 
 }  // namespace searching

@@ -15,9 +15,11 @@
 //                    aside, tieLevels watches the level and may end the
 //                    search there (endOnLevel);
 //   relax            left out by idleRelaxations (a column at NaN or
-//                    +infinity) and paddingRowMemo (a padding row alike to
-//                    one relaxed); else by tiles (columnTiles) or over all
-//                    columns, which also makes the next selection;
+//                    +infinity), paddingRowMemo (a padding row alike to
+//                    one relaxed) and paddingBound (a real row that offers
+//                    no column less than a padding row did); else by tiles
+//                    (columnTiles) or over all columns, which also makes
+//                    the next selection;
 //   update potentials  tieRecords drops the records the changes make stale;
 //   flip             as the method.
 // On tall matrices the padding shortcut (paddingGroups; paddingColumns/)
@@ -35,6 +37,7 @@
 #include "columnTiles.h"
 #include "costRows.h"
 #include "methodState.h"
+#include "paddingBound.h"
 #include "paddingColumns/paddingGroups.h"
 #include "paddingRowMemo.h"
 #include "selection.h"
@@ -165,6 +168,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
 
   TileSearch tiles = freshTileSearch();
   PaddingRowMemo memo{};
+  double paddingLevel = noPaddingLevel();
   LevelWatch watch = freshLevelWatch(s.ties);
   int64_t steppedOver = 0;
   int32_t j = select();
@@ -199,17 +203,18 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
       }
     }
     const bool paddingRow = i >= p.rows.realRows;
-    if (s.paddingRowMemo && paddingRow && seen(memo, u[i], m)) {
-      countTaken(counters, Shortcut::paddingRowMemo);
-      if (j == best) {
-        best = nextOnLevel(n, j, m, tree.pathCost, tree.settled);
-        if (best == -1) best = cheapestUnsettled<L>(n, tree.pathCost, tree.settled);
-      }
+    const CostRow row = rowOf(p.rows, i);
+    const bool leftOutAsPadding = s.paddingRowMemo && paddingRow && seen(memo, u[i], m);
+    if (leftOutAsPadding) countTaken(counters, Shortcut::paddingRowMemo);
+    const bool leftOutByBound =
+        !paddingRow && s.bound.on && belowPaddingLevel<L>(s.bound, paddingLevel, row, i, j, m, u[i]);
+    if (leftOutByBound) countTaken(counters, Shortcut::paddingBound);
+    if (leftOutAsPadding || leftOutByBound) {
+      best = cheapestAfterLeftOut<L>(n, j, m, best, tree);
       j = select();
       continue;
     }
     // The relax step, and with it the next selection.
-    const CostRow row = rowOf(p.rows, i);
     if (s.tiles.on && !tiles.tiled && !tiles.givenUp && ++tiles.untiledRelaxations > relaxationsBeforeTakingUp(s.tiles))
       takeUpTiles<L>(s.tiles, tiles, v, n);
     if (tiles.tiled) {
@@ -226,6 +231,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
       best = relaxAllColumns<L>(p, s, row, m, u[i], j, tree, countInEight, steppedOver);
     }
     if (s.paddingRowMemo && paddingRow) remember(memo, u[i], m);
+    if (s.bound.on && paddingRow) lowerPaddingLevel(paddingLevel, m, u[i]);
     j = select();
   }
   if (s.aside.on) restoreSettledCosts(s.aside, tree);

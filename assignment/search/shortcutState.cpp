@@ -35,6 +35,10 @@ void placeShortcuts(Arena& arena, const SearchShape& shape, const CostRows* rows
   // uniform matrices): they step over blocks only where the flags are read.
   if (state.aside.on) state.blocks.on = false;
 
+  state.bound.on = false;
+  if (on.has(Shortcut::paddingBound))
+    placePaddingBound(arena, shape.realRows, shape.realColumns, n, state.bound);
+
   state.idleRelaxations = on.has(Shortcut::idleRelaxations);
   state.paddingRowMemo = on.has(Shortcut::paddingRowMemo) && shape.realRows < n;
 }
@@ -74,6 +78,7 @@ ShortcutState placedShortcuts(void* block, const SearchShape& shape, Shortcuts o
   state.placedBytes = arena.used;
   if (state.tiles.on) startColumnTiles(state.tiles, shape.realRows);
   if (state.ties.on) startTieLevels(state.ties, shape.realRows);
+  if (state.bound.on) startPaddingBound(state.bound, shape.realRows);
   if (state.groups.on) startTallPath(state.groups, rows, columnPotential, columnMate);
   return state;
 }

@@ -5,7 +5,8 @@
 // takes its storage from the arena (arena.h), in this order, which is also
 // the order in which they are served from the budget: settledBlocks, the
 // tall path (paddingGroups), columnTiles, tieLevels with
-// tieRecords (whole numbers only), settledCostsAside (other costs only).
+// tieRecords (whole numbers only), settledCostsAside (other costs only),
+// paddingBound (wide matrices).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "arena.h"
 #include "columnTiles.h"
 #include "costRows.h"
+#include "paddingBound.h"
 #include "paddingColumns/tallState.h"
 #include "settledBlocks.h"
 #include "settledCostsAside.h"
@@ -49,6 +51,7 @@ struct ShortcutState {
   ColumnTiles tiles;
   bool idleRelaxations;
   bool paddingRowMemo;
+  PaddingBound bound;
   PaddingGroups groups;
   std::size_t placedBytes;  // of the block, what the shortcuts placed on it take
 };

@@ -51,7 +51,7 @@ void expectAgreementOnShapes(const std::vector<Shape>& shapes, uint32_t seed, Sh
 
 TEST(RectangularAgreement, WideShapes) {
   const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo, Shortcut::settledBlocks, Shortcut::settledCostsAside,
-                                         Shortcut::tieLevels, Shortcut::wideSetup};
+                                         Shortcut::tieLevels,      Shortcut::wideSetup,     Shortcut::paddingBound};
   ShortcutTally tally(aimedAt);
   expectAgreementOnShapes({{1, 2, 4},
                            {1, 9, 4},
@@ -326,21 +326,52 @@ TEST(RectangularAgreement, SquareShapes) {
 
 // Wide matrices whose real rows all have their least cost in the same
 // column: the greedy start leaves rows unpaired, and the searches run
-// through padding rows of equal potential.
+// through padding rows of equal potential, and then settle the columns at
+// the padding level one by one, relaxing through the real rows paired with
+// them, which paddingBound leaves out where the padding rows offered as
+// little.  Reals, whole numbers (many ties), reals a few units in the last
+// place apart (rows whose second least cost is a hair above the least),
+// costs around paddingCost (the level's arithmetic rounds there), and
+// reals with an infinite, a NaN and a -0.0 cell.
 TEST(RectangularAgreement, WideMatricesWhoseRowsShareTheirMinimum) {
-  const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo};
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingRowMemo, Shortcut::paddingBound};
   ShortcutTally tally(aimedAt);
   AgreementCases cases;
   std::mt19937 random(99u);
   std::uniform_real_distribution<double> unit(1.0, 2.0);
   std::uniform_int_distribution<int> small(1, 3);
+  std::uniform_int_distribution<int> units(-3, 3);
+  const double paddingStep = std::nextafter(1e8, 2e8) - 1e8;
+  enum Values { reals, integers, closeReals, aroundPadding, withSpecials, kinds };
+  const char* const names[] = {"reals", "integers", "close reals", "around paddingCost", "with specials"};
   for (const int32_t rows : {2, 3, 6, 20})
     for (const int32_t columns : {rows + 1, rows + 5, 64, 300, 2000})
-      for (const bool integers : {false, true}) {
-        SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + (integers ? ", integers" : ", reals"));
+      for (int values = 0; values < kinds; ++values) {
+        if (values > integers && columns > 300) continue;
+        SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + ", " + names[values]);
         std::vector<double> cost(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
-        for (double& c : cost) c = integers ? small(random) : unit(random);
-        for (int32_t i = 0; i < rows; ++i) cost[static_cast<std::size_t>(i)] = 0.0;
+        for (double& c : cost) {
+          switch (values) {
+            case integers:
+              c = small(random);
+              break;
+            case closeReals:
+              c = 1.0 + 0x1p-50 * (units(random) + 3);
+              break;
+            case aroundPadding:
+              c = 1e8 + paddingStep * units(random);
+              break;
+            default:
+              c = unit(random);
+          }
+        }
+        const double least = values == aroundPadding ? 1e8 - 8 * paddingStep : 0.0;
+        for (int32_t i = 0; i < rows; ++i) cost[static_cast<std::size_t>(i)] = least;
+        if (values == withSpecials) {
+          cost[cost.size() / 2] = std::numeric_limits<double>::infinity();
+          cost[cost.size() / 3] = std::numeric_limits<double>::quiet_NaN();
+          cost[cost.size() - 1] = -0.0;
+        }
         if (!cases.solveNext()) continue;
         expectRectangularAgreement(cost, rows, columns, tally);
         if (HasFatalFailure()) return;
