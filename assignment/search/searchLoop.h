@@ -106,7 +106,7 @@ COPY_INLINE int32_t relaxOnLevel(const SearchProblem& p, ShortcutState& s, Paddi
     countTaken(counters, Shortcut::tieRecords);
     if (counters != nullptr && m == 0.0 && std::signbit(m)) ++counters->recordsAtMinusZero;
     const uint64_t* zeros = ties.zeros + static_cast<std::ptrdiff_t>(i) * ties.words;
-    return relaxRecordedColumns(zeros, ties.words, row, m, u, j, v, tree, level, ties.reached);
+    return relaxRecordedColumns<L>(zeros, ties.words, row, m, u, j, v, tree, level, ties.reached);
   }
   // No record: every column.
   const int64_t steppedOver =

@@ -342,19 +342,28 @@ COPY_INLINE void refreshRecord(TieLevels& ties, const CostRow& row, int32_t i, d
   }
 }
 
+// L words of 64 bits, read in place.
+template <int L>
+COPY_INLINE Masks<L> loadWords(const uint64_t* p) {
+  typedef int64_t WordsInMemory __attribute__((vector_size(L * sizeof(int64_t)), aligned(alignof(int64_t)), may_alias));
+  return *reinterpret_cast<const WordsInMemory*>(p);
+}
+
 // The relaxation at the level m through the record `zeros` of row i (the
 // settled column j its mate): each column of it not reached yet takes m,
 // predecessor j, a mark and its reached bit.  Returns the lowest column
 // marked, or -1.  Reads the row's costs only when m is -0.0, for the path
-// costs of the columns taken (the records above).
+// costs of the columns taken (the records above).  L words are looked at
+// together, and those with nothing to take are passed over at once.
+template <int L>
 COPY_INLINE int32_t relaxRecordedColumns(const uint64_t* zeros, int32_t words, const CostRow& row, double m, double u,
                                          int32_t j, const double* columnPotential, SearchTree& tree,
                                          uint64_t* level, uint64_t* reached) {
   const bool minusZero = m == 0.0 && std::signbit(m);
   int32_t lowest = -1;
-  for (int32_t w = 0; w < words; ++w) {
+  auto takeWord = [&](int32_t w) COPY_LAMBDA {
     uint64_t taken = zeros[w] & ~reached[w];
-    if (taken == 0) continue;
+    if (taken == 0) return;
     reached[w] |= taken;
     level[w] |= taken;
     if (lowest == -1) lowest = w * 64 + __builtin_ctzll(taken);
@@ -364,7 +373,15 @@ COPY_INLINE int32_t relaxRecordedColumns(const uint64_t* zeros, int32_t words, c
       tree.predecessor[k] = j;
       taken &= taken - 1;
     } while (taken != 0);
+  };
+  int32_t w = 0;
+  if constexpr (L > 1) {
+    for (; w + L <= words; w += L) {
+      if (!anyLane<L>(loadWords<L>(zeros + w) & ~loadWords<L>(reached + w))) continue;
+      for (int l = 0; l < L; ++l) takeWord(w + l);
+    }
   }
+  for (; w < words; ++w) takeWord(w);
   return lowest;
 }
 
