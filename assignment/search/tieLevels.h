@@ -73,9 +73,10 @@
 // that was not at m when the level was marked: every unsettled path cost is
 // at least m from then on, those at m were marked, and every one a
 // relaxation at m lowers becomes m and is marked.  So besides the marks the
-// search keeps `reached`, a bit per column, set for the settled columns and
-// the marked ones when the level is marked and for every column marked
-// after it (a marked column stays reached when it is settled): a column of
+// search keeps, with records, `reached`, a bit per column, set for the
+// settled columns and the marked ones when the level is marked and for
+// every column marked after it (a marked column stays reached when it is
+// settled): a column of
 // a record is taken (path cost above m, unsettled) exactly when its bit in
 // `reached` is clear, and the record's columns are walked a word of 64 at a
 // time, the reached ones left out together.
@@ -111,7 +112,7 @@ constexpr int32_t mostLookDelays = 6;
 struct TieLevels {
   bool on;
   uint64_t* level;    // the unsettled columns at the level the search ends on
-  uint64_t* reached;  // the columns settled or marked since the level was marked
+  uint64_t* reached;  // with records: the columns settled or marked since the level was marked
   // The records (tieRecords; words 0: none).
   int32_t* count;          // per real row: 1 recorded, -1 none
   int32_t* recordTakenAt;  // per real row: columnChanges when its record was made
@@ -121,22 +122,23 @@ struct TieLevels {
   int32_t lookDelay;       // the first look at a level waits for firstLookAtLevel << lookDelay selections
 };
 
-// The level's bits and the reached columns' bits, one per column, when they
-// fit; then, with records, per real row a count, when it was taken and its
+// The level's bits, one per column, when they fit; then, with records, the
+// reached columns' bits and per real row a count, when it was taken and its
 // bits, when they fit in the rest of the budget.
 inline void placeTieLevels(Arena& arena, int32_t realRows, int32_t n, bool records, TieLevels& ties) {
   const std::size_t levelWords = (static_cast<std::size_t>(n) + 63) / 64;
-  ties.on = n >= 2 && fits<uint64_t>(arena, 2 * levelWords);
+  ties.on = n >= 2 && fits<uint64_t>(arena, levelWords);
+  ties.reached = nullptr;
   ties.words = 0;
   ties.columnChanges = 0;
   ties.lookDelay = 0;
   if (!ties.on) return;
   ties.level = take<uint64_t>(arena, levelWords);
-  ties.reached = take<uint64_t>(arena, levelWords);
   if (!records) return;
   const std::size_t rows = static_cast<std::size_t>(realRows);
-  if (roundedUp(rows * sizeof(int32_t)) * 2 + rows * levelWords * sizeof(uint64_t) > budgetLeft(arena)) return;
+  if ((rows + 1) * levelWords * sizeof(uint64_t) + roundedUp(rows * sizeof(int32_t)) * 2 > budgetLeft(arena)) return;
   ties.words = static_cast<int32_t>(levelWords);
+  ties.reached = take<uint64_t>(arena, levelWords);
   ties.count = take<int32_t>(arena, rows);
   ties.recordTakenAt = take<int32_t>(arena, rows);
   ties.zeros = take<uint64_t>(arena, rows * levelWords);
@@ -164,8 +166,8 @@ COPY_INLINE LevelWatch freshLevelWatch(const TieLevels& ties) {
 }
 
 // Marks in `level` (one bit per column) every unsettled column whose path
-// cost equals m, sets in `reached` those and the settled columns, and tells
-// whether one of those marked is unpaired.
+// cost equals m, sets in `reached` (when there are records) those and the
+// settled columns, and tells whether one of those marked is unpaired.
 COPY_INLINE bool markLevel(int32_t n, double m, const SearchTree& tree, const int32_t* columnMate, uint64_t* level,
                            uint64_t* reached) {
   bool unpaired = false;
@@ -182,7 +184,7 @@ COPY_INLINE bool markLevel(int32_t n, double m, const SearchTree& tree, const in
       unpaired |= at & (columnMate[k] == -1);
     }
     level[word] = bits;
-    reached[word] = bits | settledBits;
+    if (reached != nullptr) reached[word] = bits | settledBits;
   }
   return unpaired;
 }
@@ -279,7 +281,7 @@ struct LevelRelaxation {
     pathCost[k] = t;
     predecessor[k] = j;
     level[k >> 6] |= uint64_t{1} << (k & 63);
-    reached[k >> 6] |= uint64_t{1} << (k & 63);
+    if (reached != nullptr) reached[k >> 6] |= uint64_t{1} << (k & 63);
   }
   // costs() gives the block's L costs; they are read only when a column of
   // the block is unsettled.  Returns whether the block was stepped over by
