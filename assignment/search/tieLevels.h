@@ -217,18 +217,7 @@ template <int L>
 COPY_INLINE uint64_t laneBits(const Masks<L>& m) {
   Masks<L> weights;
   for (int l = 0; l < L; ++l) weights[l] = int64_t{1} << l;
-  const Masks<L> b = m & weights;
-  typedef int64_t Pair __attribute__((vector_size(2 * sizeof(int64_t))));
-  Pair folded;
-  if constexpr (L == 2) {
-    folded = b;
-  } else if constexpr (L == 4) {
-    folded = __builtin_shufflevector(b, b, 0, 1) | __builtin_shufflevector(b, b, 2, 3);
-  } else {
-    folded = (__builtin_shufflevector(b, b, 0, 1) | __builtin_shufflevector(b, b, 2, 3)) |
-             (__builtin_shufflevector(b, b, 4, 5) | __builtin_shufflevector(b, b, 6, 7));
-  }
-  return static_cast<uint64_t>(folded[0] | folded[1]);
+  return static_cast<uint64_t>(orOfLanes<L>(m & weights));
 }
 
 // The columns k of a row whose reduced cost (cost(i, k) - u) - v[k] is zero,
