@@ -396,6 +396,23 @@ def markdown_table(all_figures, labels, model, copy):
     return "\n".join(out) + "\n"
 
 
+def against_table(all_figures):
+    """With --against: the new build against the old one, per case, from the same rounds."""
+    out = ["| matrix | size | SciPy ms | new ms | new / SciPy | old ms | new / old (F) | new / old (C) | "
+           "new / old (pairs) |",
+           "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for figures in all_figures:
+        if figures.get("skipped"):
+            continue
+        least = {key: values[0] for key, values in figures["times"].items()}
+        scipy_min = figures["scipy"][0]
+        out.append(f"| {figures['name']} | {figures['rows']} × {figures['columns']} | {ms(scipy_min)} | "
+                   f"{ms(least['new F'])} | {ratio_text(least['new F'] / scipy_min)} | {ms(least['old F'])} | "
+                   f"{least['new F'] / least['old F']:.3f} | {least['new C'] / least['old C']:.3f} | "
+                   f"{least['new pairs'] / least['old pairs']:.3f} |")
+    return "\n".join(out) + "\n"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--package", help="folder from which `import trajeval` finds the build to measure")
@@ -484,7 +501,11 @@ def main():
     for line in missed:
         print(f"  {line}")
     if options.markdown:
-        Path(options.markdown).write_text(markdown_table(all_figures, labels, model, copy))
+        text = markdown_table(all_figures, labels, model, copy)
+        if len(labels) > 1:
+            text += "\nThis build (new) against the one given with --against (old), same rounds:\n\n"
+            text += against_table(all_figures)
+        Path(options.markdown).write_text(text)
         print(f"Table for the README: {options.markdown}")
 
 

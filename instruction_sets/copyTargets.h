@@ -11,6 +11,12 @@
 // copy is ever shared with another.  The copies' entry points live in one
 // namespace per copy, <prefix>Avx512, <prefix>Avx2 and <prefix>Plain, and
 // INSTRUCTION_SET_COPY names the one for a given instruction set.
+//
+// A lambda in a loop is a function of its own and takes no target from the
+// function it is written in: unless it is inlined (COPY_LAMBDA), GCC may
+// compile it apart for the build's own target, SSE2 on x86-64, and the
+// copy then calls SSE2 code in its inner loops (the test
+// SolverCopies.compiledForTheirTargets looks for such functions).
 
 #include "instructionSets.h"
 

@@ -153,7 +153,7 @@ COPY_INLINE int32_t setUpBlock(const BlockSetup& b) {
   }
 
   int32_t pairedCount = 0;
-  auto pair = [&](int32_t i, int32_t j) {
+  auto pair = [&](int32_t i, int32_t j) COPY_LAMBDA {
     rowMate[i] = j;
     columnMate[j] = i;
     ++pairedCount;

@@ -87,7 +87,7 @@ COPY_INLINE int32_t setUpRows(const double* cost, int32_t rows, int32_t columns,
   }
 
   int32_t pairedCount = 0;
-  auto pair = [&](int32_t i, int32_t j) {
+  auto pair = [&](int32_t i, int32_t j) COPY_LAMBDA {
     rowMate[i] = j;
     columnMate[j] = i;
     ++pairedCount;

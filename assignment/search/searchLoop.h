@@ -158,7 +158,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
   // column is the candidate of the method's scan: when it is NaN nothing
   // displaces it, otherwise the cheapest is as before.
   int32_t first = 0;
-  auto select = [&]() -> int32_t {
+  auto select = [&]() COPY_LAMBDA -> int32_t {
     if (!start.sawNaN && best != -1) return best;
     while (tree.settled[first] != 0) ++first;
     if (best == -1 || tree.pathCost[first] != tree.pathCost[first]) return first;

@@ -219,8 +219,8 @@ COPY_INLINE double columnMinimumByTiles(const double* column, const double* rowP
   const double first = column[0] - rowPotential[0];
   if (first != first) return first;
   const int32_t tiles = tileCount(rows);
-  auto fromOf = [](int32_t t) { return t == 0 ? 1 : t * tileRows; };
-  auto toOf = [rows](int32_t t) { return (t + 1) * tileRows < rows ? (t + 1) * tileRows : rows; };
+  auto fromOf = [](int32_t t) COPY_LAMBDA { return t == 0 ? 1 : t * tileRows; };
+  auto toOf = [rows](int32_t t) COPY_LAMBDA { return (t + 1) * tileRows < rows ? (t + 1) * tileRows : rows; };
   // The tile with the lowest bound is read first, as it most likely holds
   // the least value, so that the others are measured against that.
   int32_t lowest = 0;

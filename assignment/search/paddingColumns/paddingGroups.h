@@ -96,7 +96,7 @@ COPY_INLINE int32_t searchWithPaddingGroups(TallSearching& s, int32_t startRow) 
   // every member); no path cost is NaN or +infinity, and none becomes so,
   // and an unpaired column is among them.
   int32_t chosenGroup = -1;
-  auto choose = [&]() -> int32_t {
+  auto choose = [&]() COPY_LAMBDA -> int32_t {
     Cheapest c = best;
     chosenGroup = -1;
     for (int32_t g = 0; g < p.count; ++g) {
@@ -242,7 +242,7 @@ COPY_INLINE void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, 
     const double magnitude = std::fabs(a.columnPotential[k]);
     if (!(magnitude <= p.vMax)) p.vMax = magnitude;
   }
-  auto changes = [&](const GroupSegment& seg) {
+  auto changes = [&](const GroupSegment& seg) COPY_LAMBDA {
     const double delta = seg.cost - d;
     return bitsOf(delta) != 0 || bitsOf(p.potential[seg.group] + delta) != p.bits[seg.group];
   };
@@ -260,7 +260,7 @@ COPY_INLINE void updatePotentialsWithGroups(TallSearching& s, int32_t startRow, 
       markBlockStale(s, k);
     }
   }
-  auto spilled = [&](int32_t k) { return a.settled[k] == 1 && k != endColumn; };
+  auto spilled = [&](int32_t k) COPY_LAMBDA { return a.settled[k] == 1 && k != endColumn; };
   for (int32_t k = p.spilledFrom; k < p.spilledTo; ++k) {
     if (!spilled(k)) continue;
     const double delta = a.pathCost[k] - d;

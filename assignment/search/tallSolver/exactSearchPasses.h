@@ -111,7 +111,7 @@ COPY_INLINE int32_t exactSearches(const ExactTallProblem& problem, int32_t paire
   double* rowBuffer = storage.row.data();
   // A row-major block holds the row as the passes read it; a column-major
   // one has it gathered.
-  auto rowOf = [&](int32_t i) {
+  auto rowOf = [&](int32_t i) COPY_LAMBDA {
     return problem.rowMajor ? block + static_cast<std::ptrdiff_t>(i) * columns : gatherRow(block, n, columns, i, rowBuffer);
   };
 

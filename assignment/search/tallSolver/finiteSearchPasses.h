@@ -164,7 +164,7 @@ COPY_INLINE int32_t searchByGroups(const TallProblem& problem, int32_t s, Finite
   int32_t* settledColumn = storage.settledColumn.data();
   uint8_t* groupOf = storage.groupOf.data() - columns;
   std::vector<FiniteTallStorage::Run>& runs = storage.runs;
-  auto rowOf = [&](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * columns; };
+  auto rowOf = [&](int32_t i) COPY_LAMBDA { return block + static_cast<std::ptrdiff_t>(i) * columns; };
 
   struct Group {
     double value;
@@ -183,7 +183,7 @@ COPY_INLINE int32_t searchByGroups(const TallProblem& problem, int32_t s, Finite
     }
     groupOf[k] = static_cast<uint8_t>(g);
   }
-  auto nextMember = [&](int32_t g, int32_t from) {
+  auto nextMember = [&](int32_t g, int32_t from) COPY_LAMBDA {
     while (from < n && groupOf[from] != g) ++from;
     return from;
   };
@@ -277,7 +277,7 @@ COPY_INLINE int32_t searchByGroups(const TallProblem& problem, int32_t s, Finite
   }
   // The flip reads each padding column's predecessor from its range, with
   // the groups as the search saw them: the path first.
-  auto paddingPredecessor = [&](int32_t k) {
+  auto paddingPredecessor = [&](int32_t k) COPY_LAMBDA {
     for (const FiniteTallStorage::Run& run : runs)
       if (run.group == groupOf[k] && run.from <= k && k <= run.to) return run.predecessor;
     return -1;  // not reached: every settled padding column lies in a range
@@ -329,8 +329,8 @@ COPY_INLINE int32_t finiteSearchesIn(const TallProblem& problem, int32_t pairedC
   uint8_t* nearKnown = storage.nearKnown.data();
   uint64_t* pending = storage.pending.data();
   uint64_t* unsettled = storage.unsettled.data();
-  auto nearOf = [&](int32_t i) { return nearBits + static_cast<std::ptrdiff_t>(i) * words; };
-  auto rowOf = [&](int32_t i) { return block + static_cast<std::ptrdiff_t>(i) * columns; };
+  auto nearOf = [&](int32_t i) COPY_LAMBDA { return nearBits + static_cast<std::ptrdiff_t>(i) * words; };
+  auto rowOf = [&](int32_t i) COPY_LAMBDA { return block + static_cast<std::ptrdiff_t>(i) * columns; };
 
   for (int32_t k = 0; k < columns; ++k)
     if (columnMate[k] == -1) return pairedCount;
@@ -370,7 +370,7 @@ COPY_INLINE int32_t finiteSearchesIn(const TallProblem& problem, int32_t pairedC
   double vMax = 0.0;
   double rho = 0.0;
   int32_t unsafe = 0;
-  auto safe = [&](int32_t i) {
+  auto safe = [&](int32_t i) COPY_LAMBDA {
     const double ui = u[i];
     if (!inRange(ui)) return false;
     const double a = paddingCost - ui;
@@ -379,7 +379,7 @@ COPY_INLINE int32_t finiteSearchesIn(const TallProblem& problem, int32_t pairedC
     const double error = (paddingCost - a) - ui;
     return a >= vPad && std::fabs(error) != 0.5 * grid;
   };
-  auto slackOf = [&](int32_t i) {
+  auto slackOf = [&](int32_t i) COPY_LAMBDA {
     const double ui = u[i];
     const double potential = ui < 0.0 ? -ui : ui;
     return boundSlack * ((rowLargest[i] + potential) + vMax);
@@ -387,13 +387,13 @@ COPY_INLINE int32_t finiteSearchesIn(const TallProblem& problem, int32_t pairedC
   // A row's near columns (costs r), once taken, hold while its potential
   // stays as it was and until the next rebuild (which starts rho and vMax
   // again).  Returns whether it is watched.
-  auto takeNear = [&](int32_t i, const double* r) {
+  auto takeNear = [&](int32_t i, const double* r) COPY_LAMBDA {
     nearKnown[i] = 1;
     return tallkeys::nearColumns<L>(r, u[i], v, columns, slackOf(i), rho, tau, nearOf(i));
   };
   // Row i's near columns taken again (the others stay far); returns whether
   // it is still watched.
-  auto nearAgain = [&](int32_t i, const double* r) {
+  auto nearAgain = [&](int32_t i, const double* r) COPY_LAMBDA {
     const double ui = u[i];
     const double slack = slackOf(i);
     uint64_t* bits = nearOf(i);
@@ -411,19 +411,19 @@ COPY_INLINE int32_t finiteSearchesIn(const TallProblem& problem, int32_t pairedC
     }
     return any != 0;
   };
-  auto anyNear = [&](int32_t i) {
+  auto anyNear = [&](int32_t i) COPY_LAMBDA {
     const uint64_t* bits = nearOf(i);
     uint64_t any = 0;
     for (int32_t w = 0; w < words; ++w) any |= bits[w];
     return any != 0;
   };
-  auto anyNearUnsettled = [&](int32_t i) {
+  auto anyNearUnsettled = [&](int32_t i) COPY_LAMBDA {
     const uint64_t* bits = nearOf(i);
     uint64_t any = 0;
     for (int32_t w = 0; w < words; ++w) any |= bits[w] & unsettled[w];
     return any != 0;
   };
-  auto rebuild = [&]() {
+  auto rebuild = [&]() COPY_LAMBDA {
     rho = 0.0;
     vMax = 2.0 * vLargest + largest + 1.0;
     watched.clear();
@@ -480,7 +480,7 @@ COPY_INLINE int32_t finiteSearchesIn(const TallProblem& problem, int32_t pairedC
       // columns stay above g (the watched rows' argument, which holds for
       // any row relaxed at the level), and a path cost above g is never
       // read.
-      auto relaxNear = [&](int32_t i, const double* r, double m, int32_t through) {
+      auto relaxNear = [&](int32_t i, const double* r, double m, int32_t through) COPY_LAMBDA {
         const double ui = u[i];
         const uint64_t* bits = nearOf(i);
         for (int32_t w = 0; w < words; ++w)
