@@ -88,8 +88,9 @@ constexpr int32_t groupedColumnsMost = 32;
 // alone, but the searches made by groups and the rebuilds after them relax
 // every row in full: measured in one process on uniform costs, the searches
 // of finite costs were 1.2 to 1.9 times faster than the general searches
-// with 100 to 300 real columns, and as fast with 500 and 1000.
-constexpr int32_t finiteColumnsMost = 320;
+// with 100 to 400 real columns, 1.0 to 1.3 times with 500 and 700 (1000 to
+// 5000 rows), and 0.92 to 1.17 times with 1000.
+constexpr int32_t finiteColumnsMost = 768;
 
 // Where solveAndReport puts the reported pairs: into the caller's
 // zero-filled 0/1 matrix, which is also the set-up's and (when small) the

@@ -10,7 +10,7 @@
 //
 // The matrix is either spelled out cell by cell (up to 14 by 14), or drawn
 // from a seed as one of the kinds of cost_kinds/costKinds.h, wide,
-// tall or square (up to 6 by 400, 120 by 6, 391 by 91 or 101 by 101; with
+// tall or square (up to 6 by 400, 120 by 6, 391 by 91, 410 by 360 or 101 by 101; with
 // NaN and infinities up to 6 by 120 or 151 by 61).  Tall matrices also go
 // through the tall solver, whatever their shape.  The same costs in
 // row-major order (as a C-ordered array hands them on, read by rows in
@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   int32_t rows = 0;
   int32_t columns = 0;
   std::vector<double> drawnCells;
+  bool leastOnDiagonal = false;
   const bool drawn = data.ConsumeBool();
   if (drawn) {
     const std::vector<costkinds::Kind>& kinds = costkinds::allKinds();
@@ -97,9 +98,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         // them can come to that level than a search lists.
         columns = 1 + data.ConsumeIntegralInRange<int32_t>(0, finite ? 90 : 60);
         rows = columns + 1 + longSide % (finite ? 300 : 90);
+        // One in six of the finite ones with more real columns than five
+        // words of the searches' column bits hold, each real column's least
+        // cost on the diagonal (below), so that the greedy start pairs them
+        // all with few rows to spare and the tall solver's searches of
+        // finite costs take the matrix.
+        leastOnDiagonal = finite && shortSide == 6;
+        if (leastOnDiagonal) {
+          columns = 321 + longSide % 40;
+          rows = columns + 1 + longSide % 50;
+        }
     }
     std::mt19937 random(data.ConsumeIntegral<uint32_t>());
     drawnCells = costkinds::drawCosts(kind, rows, columns, random);
+    if (leastOnDiagonal) {
+      const double least = *std::min_element(drawnCells.begin(), drawnCells.end());
+      for (int32_t k = 0; k < columns; ++k)
+        drawnCells[static_cast<size_t>(k) + static_cast<size_t>(k) * static_cast<size_t>(rows)] = least;
+    }
   } else {
     rows = data.ConsumeIntegralInRange<int32_t>(1, 14);
     columns = data.ConsumeIntegralInRange<int32_t>(1, 14);

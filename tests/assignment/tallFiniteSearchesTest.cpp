@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -35,6 +36,10 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
     assignRectangularWith(tallSettings(solverCopyFor(InstructionSet::plain), TallWay::generalSearches, nullptr),
                           cost.data(), rows, columns, expected.data(), &expectedTotal);
   TallCounters all;
+  // Every copy makes the same searches, so its counters are the first
+  // copy's: what the sums below show ran, ran on each copy.
+  TallCounters firstCopy;
+  bool first = true;
   for (const SolverCopy& copy : solverCopiesToTest()) {
     SCOPED_TRACE(copy.name);
     std::vector<double> assignment(cost.size(), 0.0);
@@ -55,6 +60,11 @@ TallCounters expectAgrees(const std::vector<double>& cost, int32_t rows, int32_t
     EXPECT_EQ(fromRows, expected) << "in row-major order";
     EXPECT_TRUE(sameTotal(rowsTotal, expectedTotal)) << rowsTotal << " instead of " << expectedTotal;
     EXPECT_TRUE(sameTallCounters(rowsCounters, c)) << "in row-major order";
+    if (!first) {
+      EXPECT_TRUE(sameTallCounters(c, firstCopy)) << "counters differ from the first copy's";
+    }
+    firstCopy = c;
+    first = false;
     all.searches += c.searches;
     all.finiteSearches += c.finiteSearches;
     all.finiteLooked += c.finiteLooked;
@@ -70,6 +80,10 @@ struct Shape {
   int32_t rows;
   int32_t columns;
   int trials;
+  // Row k's cost at column k lowered to the matrix's least, for every real
+  // column k, so that the greedy start pairs every real column with few
+  // rows per column.
+  bool leastOnDiagonal = false;
 };
 
 // Every kind of cost that is not all small whole numbers, small shapes
@@ -122,15 +136,16 @@ TEST(TallFiniteSearches, SearchByGroupsWhenThePaddingPotentialSplits) {
 
 // The rows relaxed at the padding level through their near columns alone,
 // with one word of those columns' bits (up to 64 real columns) and with
-// several, around the words' edges: uniform costs, signed ones, costs close
-// together, and rows that repeat (many rows near the same real columns).
+// several, around the words' edges and past five words: uniform costs,
+// signed ones, costs close together, and rows that repeat (many rows near
+// the same real columns).
 TEST(TallFiniteSearches, RelaxRowsAtTheLevelThroughTheirNearColumns) {
   std::mt19937 random(6464u);
   AgreementCases cases;
   // Enough rows for the greedy start to pair every real column, which these
   // searches need; the larger shapes against the general searches.
   const std::vector<Shape> shapes = {{400, 63, 1},   {400, 64, 1},   {420, 65, 1},  {900, 127, 1},
-                                     {900, 128, 1}, {1000, 129, 1}, {1400, 200, 1}};
+                                     {900, 128, 1}, {1000, 129, 1}, {1400, 200, 1}, {500, 330, 1, true}};
   for (const Kind kind : {Kind::uniform, Kind::signedReals, Kind::nearTolerance})
     for (int repeats = 0; repeats < 2; ++repeats)
       for (const Shape& shape : shapes) {
@@ -142,6 +157,11 @@ TEST(TallFiniteSearches, RelaxRowsAtTheLevelThroughTheirNearColumns) {
             for (int32_t j = 0; j < shape.columns; ++j)
               cost[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * shape.rows] =
                   cost[static_cast<std::size_t>(i % 7) + static_cast<std::size_t>(j) * shape.rows];
+        if (shape.leastOnDiagonal) {
+          const double least = *std::min_element(cost.begin(), cost.end());
+          for (int32_t k = 0; k < shape.columns; ++k)
+            cost[static_cast<std::size_t>(k) + static_cast<std::size_t>(k) * shape.rows] = least;
+        }
         if (!cases.solveNext()) continue;
         const TallCounters c = expectAgrees(cost, shape.rows, shape.columns, shape.rows <= 420);
         if (kind == Kind::uniform && repeats == 0) {
