@@ -111,9 +111,9 @@ COPY_INLINE Masks<L> widenMask(const Ints<L>& m) {
   return wide;
 }
 
-// Whether any lane of a mask is set: the lanes folded onto each other.
+// The bitwise or of all lanes: the lanes folded onto each other.
 template <int L>
-COPY_INLINE bool anyLane(const Masks<L>& m) {
+COPY_INLINE int64_t orOfLanes(const Masks<L>& m) {
   typedef int64_t Pair __attribute__((vector_size(2 * sizeof(int64_t))));
   Pair folded;
   if constexpr (L == 2) {
@@ -124,7 +124,13 @@ COPY_INLINE bool anyLane(const Masks<L>& m) {
     folded = (__builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3)) |
              (__builtin_shufflevector(m, m, 4, 5) | __builtin_shufflevector(m, m, 6, 7));
   }
-  return (folded[0] | folded[1]) != 0;
+  return folded[0] | folded[1];
+}
+
+// Whether any lane of a mask is set.
+template <int L>
+COPY_INLINE bool anyLane(const Masks<L>& m) {
+  return orOfLanes<L>(m) != 0;
 }
 
 // The indices of the lanes of a block that starts at index k.

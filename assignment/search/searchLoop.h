@@ -102,16 +102,18 @@ COPY_INLINE int32_t relaxOnLevel(const SearchProblem& p, ShortcutState& s, Paddi
       }
       remember(memo, u, m);
     }
-  } else if (ties.capacity > 0 && refreshRecord<L>(ties, row, i, u, v, p.n)) {
+  } else if (ties.words > 0) {
     // The record holds every column of zero reduced cost in row i, so t is
     // m for each of them and above m for every other column.
+    refreshRecord<L>(ties, row, i, u, v, p.n);
     countTaken(counters, Shortcut::tieRecords);
     if (counters != nullptr && m == 0.0 && std::signbit(m)) ++counters->recordsAtMinusZero;
-    const int32_t* columns = ties.columns + static_cast<std::ptrdiff_t>(i) * ties.capacity;
-    return relaxRecordedColumns(columns, ties.count[i], row, m, u, j, v, tree, level);
+    const uint64_t* zeros = ties.zeros + static_cast<std::ptrdiff_t>(i) * ties.words;
+    return relaxRecordedColumns<L>(zeros, ties.words, row, m, u, j, v, tree, level, ties.reached);
   }
   // No record: every column.
-  const int64_t steppedOver = relaxAtLevel<L>(row, m, u, j, v, p.n, tree, blockCounts(s, countInEight), level);
+  const int64_t steppedOver =
+      relaxAtLevel<L>(row, m, u, j, v, p.n, tree, blockCounts(s, countInEight), level, ties.reached);
   countTaken(counters, Shortcut::settledBlocks, steppedOver);
   return 0;
 }
@@ -247,7 +249,7 @@ COPY_INLINE int32_t shortestAugmentingPath(const SearchProblem& p, ShortcutState
 // column's does.
 COPY_INLINE void updatePotentials(const SearchTree& tree, const Pairing& pairing, int32_t n, int32_t realRows,
                                   int32_t startRow, int32_t endColumn, Potentials& potentials, TieLevels& ties) {
-  const bool tracking = ties.on && ties.capacity > 0;
+  const bool tracking = ties.on && ties.words > 0;
   const double d = tree.pathCost[endColumn];
   bool columnMoved = false;
   for (int32_t k = 0; k < n; ++k) {

@@ -20,10 +20,10 @@ void placeShortcuts(Arena& arena, const SearchShape& shape, const CostRows* rows
 
   // The tie levels rest on exact arithmetic, so on whole numbers only.
   state.ties.on = false;
-  state.ties.capacity = 0;
+  state.ties.words = 0;
   if (shape.wholeNumbers && on.has(Shortcut::tieLevels))
     placeTieLevels(arena, shape.realRows, n, on.has(Shortcut::tieRecords), state.ties);
-  state.tieRecords = state.ties.capacity > 0;
+  state.tieRecords = state.ties.words > 0;
 
   // Searches on whole numbers end on tied levels, where the flags are read
   // anyway: the settled costs are moved aside on other costs only.

@@ -58,16 +58,28 @@
 // only when the search goes on by the level's shortcut, which selects and
 // relaxes as the method does: it changes no result.
 //
-// The records.  A row's zero reduced costs are recorded (at most `capacity`
-// columns a row) the first time the row is relaxed this way with its
-// potentials, and used for as long as those potentials are unchanged: a
-// record is dropped when its row's potential changes, and all are dropped
-// when any column's potential changes (columnChanges advances).  A changed
-// potential is one whose delta is not zero; a zero delta leaves the value,
-// as a number, as it was.  Taking a record reads the row once, as the
-// relaxation it replaces would (and no more: it reads no path costs or
-// flags), so a record costs about nothing even when it is used only once;
-// a row with more zeros than `capacity` is relaxed over all its columns.
+// The records.  A row's zero reduced costs are recorded, as one bit per
+// column, the first time the row is relaxed this way with its potentials,
+// and used for as long as those potentials are unchanged: a record is
+// dropped when its row's potential changes, and all are dropped when any
+// column's potential changes (columnChanges advances).  A changed potential
+// is one whose delta is not zero; a zero delta leaves the value, as a number,
+// as it was.  Taking a record reads the row once, as the relaxation it
+// replaces would (and no more: it reads no path costs or flags), so a record
+// costs about nothing even when it is used only once.
+//
+// The columns a record may still give.  On the level, an unsettled column
+// whose path cost is above m is one that no relaxation at m has reached and
+// that was not at m when the level was marked: every unsettled path cost is
+// at least m from then on, those at m were marked, and every one a
+// relaxation at m lowers becomes m and is marked.  So besides the marks the
+// search keeps, with records, `reached`, a bit per column, set for the
+// settled columns and the marked ones when the level is marked and for
+// every column marked after it (a marked column stays reached when it is
+// settled): a column of
+// a record is taken (path cost above m, unsettled) exactly when its bit in
+// `reached` is clear, and the record's columns are walked a word of 64 at a
+// time, the reached ones left out together.
 //
 // Using a record.  Its columns k are those where the double
 // (cost(i, k) - u) - v[k] is zero, u and v[k] being the potentials now.
@@ -96,45 +108,44 @@ namespace searching {
 
 constexpr int32_t firstLookAtLevel = 8;
 constexpr int32_t mostLookDelays = 6;
-// Fewer free places than this in a row's record are not worth keeping.
-constexpr int64_t smallestRecord = 16;
 
 struct TieLevels {
   bool on;
-  uint64_t* level;  // the unsettled columns at the level the search ends on
-  // The records (tieRecords; capacity 0: none).
-  int32_t* count;          // per real row: zero columns recorded, -1 none, -2 more than capacity
+  uint64_t* level;    // the unsettled columns at the level the search ends on
+  uint64_t* reached;  // with records: the columns settled or marked since the level was marked
+  // The records (tieRecords; words 0: none).
+  int32_t* count;          // per real row: 1 recorded, -1 none
   int32_t* recordTakenAt;  // per real row: columnChanges when its record was made
-  int32_t* columns;        // per real row, `capacity` entries
-  int32_t capacity;
+  uint64_t* zeros;         // per real row, `words` words: its columns of zero reduced cost
+  int32_t words;           // words of 64 columns in a row's record
   int32_t columnChanges;   // advances whenever a column potential changes
   int32_t lookDelay;       // the first look at a level waits for firstLookAtLevel << lookDelay selections
 };
 
-// The level bits, one per column, when they fit; then, with records, per
-// real row a count, when it was taken and as many columns as the rest of the budget
-// allows (none when fewer than smallestRecord fit).
+// The level's bits, one per column, when they fit; then, with records, the
+// reached columns' bits and per real row a count, when it was taken and its
+// bits, when they fit in the rest of the budget.
 inline void placeTieLevels(Arena& arena, int32_t realRows, int32_t n, bool records, TieLevels& ties) {
   const std::size_t levelWords = (static_cast<std::size_t>(n) + 63) / 64;
   ties.on = n >= 2 && fits<uint64_t>(arena, levelWords);
-  ties.capacity = 0;
+  ties.reached = nullptr;
+  ties.words = 0;
   ties.columnChanges = 0;
   ties.lookDelay = 0;
   if (!ties.on) return;
   ties.level = take<uint64_t>(arena, levelWords);
   if (!records) return;
-  const int64_t rowBytes = 2 * int64_t{sizeof(int32_t)} * realRows;
-  int64_t capacity = (static_cast<int64_t>(budgetLeft(arena)) - rowBytes - 24) / (int64_t{sizeof(int32_t)} * realRows);
-  if (capacity > n) capacity = n;
-  if (capacity < smallestRecord) return;
-  ties.capacity = static_cast<int32_t>(capacity);
-  ties.count = take<int32_t>(arena, static_cast<std::size_t>(realRows));
-  ties.recordTakenAt = take<int32_t>(arena, static_cast<std::size_t>(realRows));
-  ties.columns = take<int32_t>(arena, static_cast<std::size_t>(realRows) * static_cast<std::size_t>(capacity));
+  const std::size_t rows = static_cast<std::size_t>(realRows);
+  if ((rows + 1) * levelWords * sizeof(uint64_t) + roundedUp(rows * sizeof(int32_t)) * 2 > budgetLeft(arena)) return;
+  ties.words = static_cast<int32_t>(levelWords);
+  ties.reached = take<uint64_t>(arena, levelWords);
+  ties.count = take<int32_t>(arena, rows);
+  ties.recordTakenAt = take<int32_t>(arena, rows);
+  ties.zeros = take<uint64_t>(arena, rows * levelWords);
 }
 
 inline void startTieLevels(TieLevels& ties, int32_t realRows) {
-  for (int32_t i = 0; i < realRows && ties.capacity > 0; ++i) {
+  for (int32_t i = 0; i < realRows && ties.words > 0; ++i) {
     ties.count[i] = -1;
     ties.recordTakenAt[i] = -1;
   }
@@ -155,19 +166,25 @@ COPY_INLINE LevelWatch freshLevelWatch(const TieLevels& ties) {
 }
 
 // Marks in `level` (one bit per column) every unsettled column whose path
-// cost equals m, and tells whether one of them is unpaired.
-COPY_INLINE bool markLevel(int32_t n, double m, const SearchTree& tree, const int32_t* columnMate, uint64_t* level) {
+// cost equals m, sets in `reached` (when there are records) those and the
+// settled columns, and tells whether one of those marked is unpaired.
+COPY_INLINE bool markLevel(int32_t n, double m, const SearchTree& tree, const int32_t* columnMate, uint64_t* level,
+                           uint64_t* reached) {
   bool unpaired = false;
   for (int32_t word = 0; word * 64 < n; ++word) {
     uint64_t bits = 0;
+    uint64_t settledBits = 0;
     const int32_t end = n - word * 64 < 64 ? n - word * 64 : 64;
     for (int32_t b = 0; b < end; ++b) {
       const int32_t k = word * 64 + b;
-      const bool at = (tree.settled[k] == 0) & (tree.pathCost[k] == m);
+      const bool open = tree.settled[k] == 0;
+      const bool at = open & (tree.pathCost[k] == m);
       bits |= static_cast<uint64_t>(at) << b;
+      settledBits |= static_cast<uint64_t>(!open) << b;
       unpaired |= at & (columnMate[k] == -1);
     }
     level[word] = bits;
+    if (reached != nullptr) reached[word] = bits | settledBits;
   }
   return unpaired;
 }
@@ -185,7 +202,7 @@ COPY_INLINE bool reachedTiedLevel(TieLevels& ties, LevelWatch& watch, double m, 
   }
   if (watch.onLevel != watch.nextLook) return false;
   if (counters != nullptr && watch.putOff) ++counters->tieLooksPutOff;
-  if (markLevel(n, m, tree, columnMate, ties.level)) {
+  if (markLevel(n, m, tree, columnMate, ties.level, ties.reached)) {
     if (counters != nullptr && watch.putOff) ++counters->tieLevelsAfterPutOff;
     ties.lookDelay = 0;
     return true;
@@ -195,19 +212,27 @@ COPY_INLINE bool reachedTiedLevel(TieLevels& ties, LevelWatch& watch, double m, 
   return false;
 }
 
-// The columns k of a row whose reduced cost (cost(i, k) - u) - v[k] is zero,
-// written to `out` in ascending order; returns how many, or -1 when there are
-// more than `capacity`.
+// The lanes of a mask (each all ones or zeros) as bits, lane l at bit l.
 template <int L>
-COPY_INLINE int32_t zeroReducedCostColumns(const CostRow& row, double u, const double* columnPotential, int32_t n,
-                                           int32_t* out, int32_t capacity) {
-  int32_t count = 0;
-  bool overflow = false;
-  auto keep = [&](int32_t k) COPY_LAMBDA {
-    if (count < capacity)
-      out[count++] = k;
-    else
-      overflow = true;
+COPY_INLINE uint64_t laneBits(const Masks<L>& m) {
+  Masks<L> weights;
+  for (int l = 0; l < L; ++l) weights[l] = int64_t{1} << l;
+  return static_cast<uint64_t>(orOfLanes<L>(m & weights));
+}
+
+// The columns k of a row whose reduced cost (cost(i, k) - u) - v[k] is zero,
+// as bits (column k at bit k % 64 of out[k / 64]) over the `words` words
+// that hold n columns, every bit from n on clear.
+template <int L>
+COPY_INLINE void zeroReducedCostBits(const CostRow& row, double u, const double* columnPotential, int32_t n,
+                                     uint64_t* out, int32_t words) {
+  for (int32_t w = 0; w < words; ++w) out[w] = 0;
+  auto keep = [&](int32_t k, uint64_t bits) COPY_LAMBDA {
+    // A block starts anywhere (the padding columns follow the real ones),
+    // so its bits may reach into the next word.
+    const int32_t at = k & 63;
+    out[k >> 6] |= bits << at;
+    if (at + L > 64) out[(k >> 6) + 1] |= bits >> (64 - at);
   };
   [[maybe_unused]] Doubles<L> uu{};
   if constexpr (L > 1) uu = splat<L>(u);
@@ -215,23 +240,12 @@ COPY_INLINE int32_t zeroReducedCostColumns(const CostRow& row, double u, const d
       row, n,
       [&](int32_t k, const auto& costs, int) COPY_LAMBDA {
         const Masks<L> zero = ((costs() - uu) - loadDoubles<L>(columnPotential + k)) == splat<L>(0.0);
-        if (!anyLane<L>(zero)) return;
-        if (count + L > capacity) {
-          for (int l = 0; l < L; ++l)
-            if (zero[l]) keep(k + l);
-          return;
-        }
-        // Room for every lane: each is written at the end and kept when it
-        // is zero, without a branch on the lane.
-        for (int l = 0; l < L; ++l) {
-          out[count] = k + l;
-          count += zero[l] != 0;
-        }
+        const uint64_t bits = laneBits<L>(zero);
+        if (bits != 0) keep(k, bits);
       },
       [&](int32_t k, double c) COPY_LAMBDA {
-        if ((c - u) - columnPotential[k] == 0.0) keep(k);
+        if ((c - u) - columnPotential[k] == 0.0) out[k >> 6] |= uint64_t{1} << (k & 63);
       });
-  return overflow ? -1 : count;
 }
 
 // The relax step through row i at the level m from which no path cost can
@@ -248,6 +262,7 @@ struct LevelRelaxation {
   const int32_t* settled;
   const uint8_t* countInEight;
   uint64_t* level;
+  uint64_t* reached;
   Doubles<L> mm;
   Doubles<L> uu;
 
@@ -255,6 +270,7 @@ struct LevelRelaxation {
     pathCost[k] = t;
     predecessor[k] = j;
     level[k >> 6] |= uint64_t{1} << (k & 63);
+    if (reached != nullptr) reached[k >> 6] |= uint64_t{1} << (k & 63);
   }
   // costs() gives the block's L costs; they are read only when a column of
   // the block is unsettled.  Returns whether the block was stepped over by
@@ -280,9 +296,9 @@ struct LevelRelaxation {
 template <int L>
 COPY_INLINE LevelRelaxation<L> levelRelaxation(double m, double u, int32_t j, const double* columnPotential,
                                                         SearchTree& tree, const uint8_t* countInEight,
-                                                        uint64_t* level) {
-  LevelRelaxation<L> r{
-      m, u, j, columnPotential, tree.pathCost, tree.predecessor, tree.settled, countInEight, level, {}, {}};
+                                                        uint64_t* level, uint64_t* reached) {
+  LevelRelaxation<L> r{m,     u,       j, columnPotential, tree.pathCost, tree.predecessor, tree.settled, countInEight,
+                       level, reached, {}, {}};
   if constexpr (L > 1) {
     r.mm = splat<L>(m);
     r.uu = splat<L>(u);
@@ -294,9 +310,9 @@ COPY_INLINE LevelRelaxation<L> levelRelaxation(double m, double u, int32_t j, co
 // over by their counts of settled columns.
 template <int L>
 COPY_INLINE int64_t relaxAtLevel(const CostRow& row, double m, double u, int32_t j, const double* columnPotential,
-                                 int32_t n, SearchTree& tree, const uint8_t* countInEight, uint64_t* level) {
-  const LevelRelaxation<L> r =
-      levelRelaxation<L>(m, u, j, columnPotential, tree, countInEight, level);
+                                 int32_t n, SearchTree& tree, const uint8_t* countInEight, uint64_t* level,
+                                 uint64_t* reached) {
+  const LevelRelaxation<L> r = levelRelaxation<L>(m, u, j, columnPotential, tree, countInEight, level, reached);
   int64_t steppedOver = 0;
   forEachColumn<L>(
       row, n, [&](int32_t k, const auto& costs, int) COPY_LAMBDA { steppedOver += r.block(k, costs); },
@@ -304,54 +320,59 @@ COPY_INLINE int64_t relaxAtLevel(const CostRow& row, double m, double u, int32_t
   return steppedOver;
 }
 
-// Makes row i's record current (taken now unless it was taken with the
-// potentials as they are); returns whether the record holds, false when the
-// row has more zeros than a record does.
+// Makes row i's record current: taken now unless it was taken with the
+// potentials as they are.
 template <int L>
-COPY_INLINE bool refreshRecord(TieLevels& ties, const CostRow& row, int32_t i, double u, const double* columnPotential,
+COPY_INLINE void refreshRecord(TieLevels& ties, const CostRow& row, int32_t i, double u, const double* columnPotential,
                                int32_t n) {
   if (ties.recordTakenAt[i] != ties.columnChanges || ties.count[i] == -1) {
-    const int32_t found = zeroReducedCostColumns<L>(
-        row, u, columnPotential, n, ties.columns + static_cast<std::ptrdiff_t>(i) * ties.capacity, ties.capacity);
-    ties.count[i] = found < 0 ? -2 : found;
+    zeroReducedCostBits<L>(row, u, columnPotential, n, ties.zeros + static_cast<std::ptrdiff_t>(i) * ties.words,
+                           ties.words);
+    ties.count[i] = 1;
     ties.recordTakenAt[i] = ties.columnChanges;
   }
-  return ties.count[i] >= 0;
 }
 
-// The relaxation at the level m through the recorded columns of row i (the
-// settled column j its mate): each open one whose path cost is above m
-// takes m, predecessor j and a mark.  Returns the lowest column marked, or
-// -1.  Reads the row's costs only when m is -0.0 (the records above).
-COPY_INLINE int32_t relaxRecordedColumns(const int32_t* columns, int32_t count, const CostRow& row, double m, double u,
+// L words of 64 bits, read in place.
+template <int L>
+COPY_INLINE Masks<L> loadWords(const uint64_t* p) {
+  typedef int64_t WordsInMemory __attribute__((vector_size(L * sizeof(int64_t)), aligned(alignof(int64_t)), may_alias));
+  return *reinterpret_cast<const WordsInMemory*>(p);
+}
+
+// The relaxation at the level m through the record `zeros` of row i (the
+// settled column j its mate): each column of it not reached yet takes m,
+// predecessor j, a mark and its reached bit.  Returns the lowest column
+// marked, or -1.  Reads the row's costs only when m is -0.0, for the path
+// costs of the columns taken (the records above).  L words are looked at
+// together, and those with nothing to take are passed over at once.
+template <int L>
+COPY_INLINE int32_t relaxRecordedColumns(const uint64_t* zeros, int32_t words, const CostRow& row, double m, double u,
                                          int32_t j, const double* columnPotential, SearchTree& tree,
-                                         uint64_t* level) {
+                                         uint64_t* level, uint64_t* reached) {
+  const bool minusZero = m == 0.0 && std::signbit(m);
   int32_t lowest = -1;
-  if (m == 0.0 && std::signbit(m)) {
-    for (int32_t c = 0; c < count; ++c) {
-      const int32_t k = columns[c];
-      if (tree.settled[k] != 0) continue;
-      const double t = ((costAt(row, k) + m) - u) - columnPotential[k];
-      if (tree.pathCost[k] > t && t == m) {
-        tree.pathCost[k] = t;
-        tree.predecessor[k] = j;
-        level[k >> 6] |= uint64_t{1} << (k & 63);
-        if (lowest == -1 || k < lowest) lowest = k;
-      }
+  auto takeWord = [&](int32_t w) COPY_LAMBDA {
+    uint64_t taken = zeros[w] & ~reached[w];
+    if (taken == 0) return;
+    reached[w] |= taken;
+    level[w] |= taken;
+    if (lowest == -1) lowest = w * 64 + __builtin_ctzll(taken);
+    do {
+      const int32_t k = w * 64 + __builtin_ctzll(taken);
+      tree.pathCost[k] = minusZero ? ((costAt(row, k) + m) - u) - columnPotential[k] : m;
+      tree.predecessor[k] = j;
+      taken &= taken - 1;
+    } while (taken != 0);
+  };
+  int32_t w = 0;
+  if constexpr (L > 1) {
+    for (; w + L <= words; w += L) {
+      if (!anyLane<L>(loadWords<L>(zeros + w) & ~loadWords<L>(reached + w))) continue;
+      for (int l = 0; l < L; ++l) takeWord(w + l);
     }
-    return lowest;
   }
-  // Without branches on the columns (whether one is taken is as good as
-  // random): each is written back, changed or not.  The record is in
-  // ascending order, so the lowest is the first taken.
-  for (int32_t c = 0; c < count; ++c) {
-    const int32_t k = columns[c];
-    const bool taken = (tree.settled[k] == 0) & (tree.pathCost[k] > m);
-    tree.pathCost[k] = taken ? m : tree.pathCost[k];
-    tree.predecessor[k] = taken ? j : tree.predecessor[k];
-    level[k >> 6] |= static_cast<uint64_t>(taken) << (k & 63);
-    lowest = (taken & (lowest == -1)) ? k : lowest;
-  }
+  for (; w < words; ++w) takeWord(w);
   return lowest;
 }
 

@@ -282,8 +282,10 @@ TEST(RectangularAgreement, TallMatricesNearTiesAndThePaddingCost) {
 // uniform rows, from a few columns past that list's size to a few hundred.
 // Then uniform rows with one cell +infinity or NaN, or scaled to near the
 // largest double, where the rows' bounds on their reduced costs give up.
+// On the whole numbers the searches end on tied levels through the rows'
+// records, padding columns included.
 TEST(RectangularAgreement, TallMatricesWithManyRealColumnsAtTheLevel) {
-  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::settledBlocks};
+  const std::vector<Shortcut> aimedAt = {Shortcut::paddingGroups, Shortcut::tieRecords};
   ShortcutTally tally(aimedAt, Aim::generalSearchesOfTallMatrices);
   AgreementCases cases;
   std::mt19937 random(8086u);
