@@ -34,7 +34,7 @@ def load(path):
 
 def figure(ms):
     """A time in ms with three significant digits, no exponent."""
-    return f"{ms:.0f}" if ms >= 100 else f"{ms:.1f}" if ms >= 10 else f"{ms:.3g}"
+    return f"{ms:.0f}" if ms >= 100 else f"{ms:.1f}" if ms >= 10 else f"{ms:#.3g}"
 
 
 def met(value, limit):
