@@ -129,10 +129,10 @@ def cases():
     """(name, kind, target, matrix function) for every case."""
     found = []
     for n in (1000, 2000, 4000):
-        found.append((f"uniform-{n}", "uniform", "call/SciPy <= 0.25" if n == 2000 else "",
+        found.append((f"uniform-{n}", "uniform", "call/SciPy <= 0.25",
                       lambda rng, n=n: uniform(rng, n, n)))
     for n in (2000, 4000):
-        found.append((f"integers-{n}", "integers", "call/SciPy <= 1.0" if n == 2000 else "call/SciPy <= 1.5",
+        found.append((f"integers-{n}", "integers", "call/SciPy <= 0.8" if n == 2000 else "call/SciPy <= 1.0",
                       lambda rng, n=n: integers(rng, n, n)))
     for label, args in (("tracked-a", (1000, 1000, (50, 400), True, 2)),
                         ("tracked-b", (1000, 1000, (100, 3000), True, 3)),
@@ -143,9 +143,10 @@ def cases():
         found.append((f"evaluation-{label}-2000", "evaluation", "call/SciPy <= 0.3",
                       lambda rng, args=args: evaluation_shaped(rng, *args)))
     for rows in (4, 50):
-        found.append((f"wide-uniform-{rows}x20000", "wide", "call/SciPy <= 3",
+        target = "call/SciPy <= 1.0" if rows == 4 else "call/SciPy <= 0.5"
+        found.append((f"wide-uniform-{rows}x20000", "wide", target,
                       lambda rng, rows=rows: uniform(rng, rows, 20000)))
-        found.append((f"wide-integers-{rows}x20000", "wide", "call/SciPy <= 3",
+        found.append((f"wide-integers-{rows}x20000", "wide", target,
                       lambda rng, rows=rows: integers(rng, rows, 20000)))
     for n in (1000, 2000, 4000):
         for what in ("nan11", "nan", "inf", "-inf"):

@@ -2,8 +2,9 @@
 // the optimalAssignment entry does with the host and nothing else.  It reads
 // the size and data pointer of its input and creates the same two outputs,
 // an M-by-N matrix of zeros and a 1-by-1 total, so that its time in a host is
-// what any module returning those outputs pays there.  The benchmark takes
-// it off each call's time to get the module's own time.
+// what any module returning those outputs pays there.  The benchmark prints
+// its time beside each call's and never takes it off: measured on its own,
+// it can come out above the call it would be taken from.
 #include "mex.h"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

@@ -14,6 +14,8 @@
 # its own:
 #
 #   bash bench/run_assignment_benchmarks.sh [BUILD_DIR]      (default build-bench)
+#
+# JOBS sets the build jobs (default: one per processor).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
@@ -24,7 +26,7 @@ bash "$root/scripts/install_dependencies.sh" cmake make g++ octave liboctave-dev
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF \
   -DREQUIRE_OCTAVE=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target octave_modules host_floor_octave assignment_probe
+cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target octave_modules host_floor_octave assignment_probe
 modules="$build/octave"
 probe="$build/bench/assignment_probe"
 mkdir -p "$work"

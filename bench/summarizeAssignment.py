@@ -9,7 +9,8 @@ wide case memory-<name>.json (Octave's resident size) and storage-<name>.json
 (assignment_probe storage), per evaluation case whose greedy start pairs every
 row setup-<name>.json (assignment_probe setup).
 
-With MARKDOWN_FILE it also writes the first table there, for the README.
+With MARKDOWN_FILE it also writes the first table there, for the README, as
+two tables: the cases SciPy solves, and the NaN and infinite matrices.
 
 "call" is the whole call as the script times it, set against SciPy's time
 from the same run; the host floor (a module that only reads the input and
@@ -33,7 +34,7 @@ def load(path):
 
 def figure(ms):
     """A time in ms with three significant digits, no exponent."""
-    return f"{ms:.0f}" if ms >= 100 else f"{ms:.1f}" if ms >= 10 else f"{ms:.3g}"
+    return f"{ms:.0f}" if ms >= 100 else f"{ms:.1f}" if ms >= 10 else f"{ms:#.3g}"
 
 
 def met(value, limit):
@@ -59,6 +60,10 @@ def main():
     print("-" * len(header))
     markdown = ["| matrix | size | SciPy ms | call ms | host floor ms (not taken off) | call / SciPy | target |",
                 "|---|---:|---:|---:|---:|---:|---|"]
+    # SciPy refuses NaN and infinite matrices: their ratio is to the uniform
+    # call, so they get a table of their own.
+    special_markdown = ["| matrix | size | call ms | host floor ms (not taken off) | call / uniform call at that n | target |",
+                        "|---|---:|---:|---:|---:|---|"]
     for c in cases:
         mine = octave.get(c["name"])
         if mine is None:
@@ -88,12 +93,16 @@ def main():
               f"{ratio:7.3f}  {target:24s} {ok:4s} {agree}")
         target_md = "" if target == "-" else target.replace("<=", "≤") + (": missed" if ok == "NO" else "")
         name_md = c["name"] + ("" if agree.startswith("agree") or agree == "SciPy refuses" else " (totals differ)")
+        if c["kind"] == "special":
+            special_markdown.append(f"| {name_md} | {c['rows']} × {c['columns']} | {figure(call)} | "
+                                    f"{figure(mine['floorMs'])} | {ratio:.2f} | {target_md} |")
+            continue
         markdown.append(f"| {name_md} | {c['rows']} × {c['columns']} | "
                         f"{'-' if scipy_ms is None else figure(scipy_ms)} | {figure(call)} | {figure(mine['floorMs'])} | "
                         f"{ratio:.2f} | {target_md} |")
     print()
     if len(sys.argv) > 3:
-        Path(sys.argv[3]).write_text("\n".join(markdown) + "\n")
+        Path(sys.argv[3]).write_text("\n".join(markdown) + "\n\n" + "\n".join(special_markdown) + "\n")
 
     print("Peak extra memory of the wide calls: what the step holds at once (counting operator new, exact),")
     print("plus the M x N assignment matrix the host creates; and Octave's peak resident size growth.")
