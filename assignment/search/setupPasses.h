@@ -346,6 +346,21 @@ COPY_INLINE bool streamBlockToRows(const double* cost, int32_t rows, int32_t col
 // Streamed (for a block larger than the caches keep until the searches read
 // it), a block whose rows start on cache lines is streamed into rows
 // (streamBlockToRows), the same bytes and the same answer.
+//
+// Otherwise each store's last line is asked for (prefetched, for writing)
+// storesAhead stores before it is written, in the order the tile writes
+// them (down a strip, then the next strip from the tile's first row; a
+// store's first line, where it straddles two, is the previous strip's
+// last).  Each store lands on a different row, a row's length away from
+// the last, so the processor's own prefetching, which follows runs of
+// nearby addresses, does not bring those lines in; where they are not in
+// the core's caches (the assignment matrix, say, which the caller cleared
+// before the set-up read the whole block), each store would wait for its
+// lines with only a few others at a time.  A prefetch changes no value
+// anywhere, and every one asks for a line of the block itself: the copy
+// writes the same bytes as without it.
+constexpr int64_t storesAhead = 16;
+
 template <int L>
 COPY_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t columns, double* rowMajor, bool streamed) {
   if (streamed && columns % 8 == 0 && reinterpret_cast<std::uintptr_t>(rowMajor) % 64 == 0)
@@ -360,10 +375,20 @@ COPY_INLINE bool copyBlockToRows(const double* cost, int32_t rows, int32_t colum
     const int32_t j1 = j0 + tile < inStrips ? j0 + tile : inStrips;
     for (int64_t i0 = 0; i0 < height; i0 += tile) {
       const int64_t i1 = i0 + tile < height ? i0 + tile : height;
+      const int64_t tileHeight = i1 - i0;
       for (int32_t j = j0; j < j1; j += strip) {
         const double* in = cost + j * height;
         double* out = rowMajor + j;
         for (int64_t i = i0; i < i1; ++i) {
+          // The store storesAhead later in this tile: further down this
+          // strip, or in the next strip (within the tile), or none.
+          int64_t aheadRow = i + storesAhead;
+          int32_t aheadStrip = j;
+          if (aheadRow >= i1) {
+            aheadRow -= tileHeight;
+            aheadStrip += strip;
+          }
+          if (aheadStrip < j1 && aheadRow < i1) __builtin_prefetch(rowMajor + aheadRow * columns + aheadStrip + strip - 1, 1);
           const Line line = {in[i],              in[height + i],     in[2 * height + i], in[3 * height + i],
                              in[4 * height + i], in[5 * height + i], in[6 * height + i], in[7 * height + i]};
           std::memcpy(out + i * columns, &line, sizeof line);

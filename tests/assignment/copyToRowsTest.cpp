@@ -73,10 +73,13 @@ TEST(CopyToRows, GivesTheTransposeAndTheWholeNumberAnswerOnEveryShape) {
     int32_t rows, columns;
   };
   // Around the strips of eight columns, the tiles of 64 and the runs of 512
-  // rows, one row and one column.
-  const Shape shapes[] = {{1, 1},   {1, 8},   {1, 9},    {1, 200},  {8, 1},   {200, 1},  {7, 7},
-                          {8, 8},   {9, 16},  {63, 64},  {64, 64},  {65, 65}, {64, 72}, {130, 24},
-                          {511, 8}, {513, 16}, {1030, 40}, {40, 1030}, {3, 131}};
+  // rows, one row and one column; tiles of fewer rows than the stores the
+  // copy asks for its lines ahead, beside full ones, over several strips
+  // and tiles of columns.
+  const Shape shapes[] = {{1, 1},     {1, 8},    {1, 9},     {1, 200},   {8, 1},   {200, 1},  {7, 7},
+                          {8, 8},     {9, 16},   {63, 64},   {64, 64},   {65, 65}, {64, 72},  {130, 24},
+                          {511, 8},   {513, 16}, {1030, 40}, {40, 1030}, {3, 131}, {70, 136}, {100, 204},
+                          {16, 136}, {17, 64}};
   for (const SolverCopy& copy : solverCopiesToTest()) {
     for (const Shape& s : shapes) {
       const std::size_t cells = static_cast<std::size_t>(s.rows) * static_cast<std::size_t>(s.columns);
