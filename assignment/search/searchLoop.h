@@ -260,11 +260,11 @@ COPY_INLINE void updatePotentials(const SearchTree& tree, const Pairing& pairing
     potentials.rowPotential[row] = potentials.rowPotential[row] - delta;
     if (tracking && delta != 0.0) {
       columnMoved = true;
-      if (row < realRows) ties.count[row] = -1;
+      if (row < realRows) ties.recordTakenAt[row] = -1;
     }
   }
   potentials.rowPotential[startRow] = potentials.rowPotential[startRow] + d;
-  if (tracking && d != 0.0 && startRow < realRows) ties.count[startRow] = -1;
+  if (tracking && d != 0.0 && startRow < realRows) ties.recordTakenAt[startRow] = -1;
   if (columnMoved) ++ties.columnChanges;
 }
 

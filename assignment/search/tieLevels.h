@@ -114,8 +114,7 @@ struct TieLevels {
   uint64_t* level;    // the unsettled columns at the level the search ends on
   uint64_t* reached;  // with records: the columns settled or marked since the level was marked
   // The records (tieRecords; words 0: none).
-  int32_t* count;          // per real row: 1 recorded, -1 none
-  int32_t* recordTakenAt;  // per real row: columnChanges when its record was made
+  int32_t* recordTakenAt;  // per real row: columnChanges when its record was made, -1 none
   uint64_t* zeros;         // per real row, `words` words: its columns of zero reduced cost
   int32_t words;           // words of 64 columns in a row's record
   int32_t columnChanges;   // advances whenever a column potential changes
@@ -123,7 +122,7 @@ struct TieLevels {
 };
 
 // The level's bits, one per column, when they fit; then, with records, the
-// reached columns' bits and per real row a count, when it was taken and its
+// reached columns' bits and per real row when its record was taken and its
 // bits, when they fit in the rest of the budget.
 inline void placeTieLevels(Arena& arena, int32_t realRows, int32_t n, bool records, TieLevels& ties) {
   const std::size_t levelWords = (static_cast<std::size_t>(n) + 63) / 64;
@@ -136,19 +135,15 @@ inline void placeTieLevels(Arena& arena, int32_t realRows, int32_t n, bool recor
   ties.level = take<uint64_t>(arena, levelWords);
   if (!records) return;
   const std::size_t rows = static_cast<std::size_t>(realRows);
-  if ((rows + 1) * levelWords * sizeof(uint64_t) + roundedUp(rows * sizeof(int32_t)) * 2 > budgetLeft(arena)) return;
+  if ((rows + 1) * levelWords * sizeof(uint64_t) + roundedUp(rows * sizeof(int32_t)) > budgetLeft(arena)) return;
   ties.words = static_cast<int32_t>(levelWords);
   ties.reached = take<uint64_t>(arena, levelWords);
-  ties.count = take<int32_t>(arena, rows);
   ties.recordTakenAt = take<int32_t>(arena, rows);
   ties.zeros = take<uint64_t>(arena, rows * levelWords);
 }
 
 inline void startTieLevels(TieLevels& ties, int32_t realRows) {
-  for (int32_t i = 0; i < realRows && ties.words > 0; ++i) {
-    ties.count[i] = -1;
-    ties.recordTakenAt[i] = -1;
-  }
+  for (int32_t i = 0; i < realRows && ties.words > 0; ++i) ties.recordTakenAt[i] = -1;
 }
 
 // What one search tracks of the level it is on: its path cost, how many
@@ -321,14 +316,14 @@ COPY_INLINE int64_t relaxAtLevel(const CostRow& row, double m, double u, int32_t
 }
 
 // Makes row i's record current: taken now unless it was taken with the
-// potentials as they are.
+// potentials as they are (columnChanges, which advances at most once a
+// search, is never -1).
 template <int L>
 COPY_INLINE void refreshRecord(TieLevels& ties, const CostRow& row, int32_t i, double u, const double* columnPotential,
                                int32_t n) {
-  if (ties.recordTakenAt[i] != ties.columnChanges || ties.count[i] == -1) {
+  if (ties.recordTakenAt[i] != ties.columnChanges) {
     zeroReducedCostBits<L>(row, u, columnPotential, n, ties.zeros + static_cast<std::ptrdiff_t>(i) * ties.words,
                            ties.words);
-    ties.count[i] = 1;
     ties.recordTakenAt[i] = ties.columnChanges;
   }
 }
